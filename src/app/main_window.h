@@ -1,0 +1,71 @@
+// The program's one window: its controls under their own names, and the handlers bound to them.
+#pragma once
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "app/courier_table.h"
+#include "platform/dialogs.h"
+#include "platform/record_database.h"
+#include "platform/report_list.h"
+
+namespace yjx {
+
+class MainWindow final : public QWidget {
+public:
+    explicit MainWindow(Dialogs& dialogs);
+    ~MainWindow() override;
+
+    // Runs once, after the controls exist and before the window is shown.
+    void OnCreated();
+
+    // Query page.
+    void On按钮1Clicked();
+    void ShowTrackingResult(const TextArray& times, const TextArray& descriptions);
+
+    // History.
+    void OpenHistoryStore();
+    void RefreshHistory();
+
+    RecordDatabase& Database() { return database_; }
+    const CourierTable& Couriers() const { return couriers_; }
+
+    QTabWidget* 选择夹1;
+    QWidget* 快递查询页;
+    QWidget* 历史记录页;
+    QGroupBox* 分组框1;
+    QLabel* 透明标签1;
+    QComboBox* 组合框1;
+    QLabel* 透明标签2;
+    QLineEdit* 快递单号;
+    QPushButton* 按钮1;
+    QGroupBox* 分组框2;
+    ReportList* 超级列表框1;
+    ReportList* 超级列表框2;
+    QLabel* 透明标签3;
+    QStatusBar* 状态条1;
+    QLabel* 状态栏面板0;
+    QLabel* 状态栏面板1;
+    QMenu* 菜单;
+    QAction* 删除该记录;
+    QAction* 全部删除;
+
+private:
+    void BuildControls();
+    void BindEvents();
+    void RenumberIds();
+
+    Dialogs& dialogs_;
+    CourierTable couriers_;
+    RecordDatabase database_;
+};
+
+}  // namespace yjx

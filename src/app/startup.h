@@ -1,0 +1,21 @@
+// The program's life from process start to the end of the message loop.
+#pragma once
+
+#include <functional>
+
+class QApplication;
+
+namespace yjx {
+
+class Dialogs;
+class MainWindow;
+
+// The program's own folder becomes the current directory, so that History.dat is looked for
+// beside the program whatever folder it was started from; Qt's texts become Chinese.
+void PrepareApplication(QApplication& app);
+
+// Builds the window hidden, runs its created handler, shows it and runs the message loop.
+// `shown` runs once the window is on screen (benchmarks and tests end the loop there).
+int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(MainWindow&)>& shown = {});
+
+}  // namespace yjx

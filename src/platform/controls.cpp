@@ -1,0 +1,55 @@
+#include "platform/controls.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "platform/codec.h"
+
+namespace yjx {
+
+int InsertEntry(QComboBox* list, int position, const Text& text, int itemValue) {
+    if (position < 0) return -1;
+    const int at = position < list->count() ? position : list->count();
+    list->insertItem(at, ToQString(text), itemValue);
+    return list->itemText(at) == ToQString(text) ? at : -1;
+}
+
+int ItemValue(const QComboBox* list, int index) {
+    if (index < 0 || index >= list->count()) return -1;
+    bool ok = false;
+    const int value = list->itemData(index).toInt(&ok);
+    return ok ? value : -1;
+}
+
+Text ItemText(const QComboBox* list, int index) {
+    if (index < 0 || index >= list->count()) return {};
+    return FromQString(list->itemText(index));
+}
+
+Text EditText(const QLineEdit* edit) {
+    return FromQString(edit->text());
+}
+
+void SetEditText(QLineEdit* edit, const Text& text) {
+    edit->setText(ToQString(text));
+}
+
+void PopUpMenu(QMenu* menu) {
+    menu->exec(QCursor::pos() + QPoint(3, 3));
+}
+
+void InstallChineseTranslations(QCoreApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
+}  // namespace yjx

@@ -1,0 +1,119 @@
+// Record-oriented access to SQLite files holding one table, `records`: record n is the n-th row in
+// rowid order, fields are the table's columns, and every change is committed when it is made.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace yjx {
+
+// A value as read from or given to a field. Texts are GBK. An empty value is a NULL in the file, or
+// an omitted value when adding; a blob is kept apart because no field of the program may hold one.
+struct Blob {
+    bool operator==(const Blob&) const = default;
+};
+using Value = std::variant<std::monostate, std::int64_t, double, Text, Blob>;
+
+enum class FieldType { Text, Byte, Int16, Int32, Int64, Float, Double, Numeric, Other };
+
+struct FieldDef {
+    std::string name;  // as spelled in the file (UTF-8)
+    FieldType type;
+};
+
+inline bool IsNumeric(FieldType type) {
+    return type != FieldType::Text && type != FieldType::Other;
+}
+
+class RecordDatabase {
+    struct Table;
+
+public:
+    RecordDatabase();
+    ~RecordDatabase();
+    RecordDatabase(const RecordDatabase&) = delete;
+    RecordDatabase& operator=(const RecordDatabase&) = delete;
+
+    // Writes a new file with an empty `records` table; fails rather than touch an existing file.
+    static bool CreateFile(const std::string& path, const std::vector<FieldDef>& fields);
+
+    // Opens an existing file read-write (read-only when the file is), never creating it; a relative
+    // name resolves against the current directory. It becomes current, cursor at record 1. Fails
+    // for a missing file, a file that is not a database, one without `records`, or a file already
+    // open here under the same full path.
+    bool Open(const std::string& fileName);
+
+    // A database is named by its file name without the folder and the last extension.
+    std::string CurrentName() const;
+    bool MakeCurrent(std::string_view name);
+    bool IsOpen() const;
+
+    // The operations below act on the current database.
+    const std::vector<FieldDef>& Fields() const;
+    std::int64_t RecordCount();
+    bool GoTo(std::int64_t n);  // clamped to 1..count
+    std::int64_t Cursor() const;
+
+    // Fields by 1-based position or by name, names compared without regard to case. Inside a find
+    // or delete predicate these read the record under test. An unknown field, or a read with no
+    // database open, is fatal; a record that does not exist reads as empty.
+    Value Read(int position);
+    Value Read(std::string_view name);
+    // Fatal unless the field is a text field holding text (an empty value reads as the empty text).
+    Text ReadText(int position);
+    Text ReadText(std::string_view name);
+    // Fatal unless the field is numeric and holds a number (an empty value reads as 0).
+    double ReadNumber(int position);
+    double ReadNumber(std::string_view name);
+
+    // Numbers are converted to the field's numeric type; text into a numeric field, or a number into
+    // a text field, fails.
+    bool Write(int position, const Value& value);
+    bool Write(std::string_view name, const Value& value);
+
+    // Values in field order; omitted ones leave zero or empty, extra ones are ignored. The new
+    // record becomes the cursor.
+    bool Add(const std::vector<Value>& values);
+
+    // From the cursor to the last record; the first match becomes the cursor.
+    bool Find(const std::function<bool()>& predicate);
+    // Marks every matching record; the cursor stays. Marked records still count and read normally.
+    bool Delete(const std::function<bool()>& predicate);
+    bool IsMarked(std::int64_t n) const;
+    // Removes the marked records; the rest keep their order. Cursor at record 1.
+    bool Purge();
+    bool Clear();
+
+    // Writes made while a Batch lives go to the file in one transaction when it ends.
+    class Batch {
+    public:
+        explicit Batch(RecordDatabase& db);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Table* table_;  // the database the batch began on, which a MakeCurrent must not redirect
+    };
+
+private:
+    Table* Current() const;
+    int FieldIndexOrDie(std::string_view name) const;
+    int FieldIndexOrDie(int position) const;
+    Value ReadAt(int index);
+    Text TextAt(int index);
+    double NumberAt(int index);
+    bool WriteAt(int index, const Value& value);
+
+    std::vector<std::unique_ptr<Table>> tables_;
+    Table* current_ = nullptr;
+};
+
+}  // namespace yjx

@@ -1,0 +1,39 @@
+// A test double for message boxes and the input dialog: answers are queued, and every dialog
+// shown is recorded with its texts and flags.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace yjx::test {
+
+struct ShownDialog {
+    bool input = false;  // false: a message box
+    Text text;           // message text, or the input dialog's title
+    int flags = 0;       // message boxes only
+    Text prompt;         // input dialog only
+};
+
+class ScriptedDialogs final : public Dialogs {
+public:
+    int MessageBox(const Text& text, int flags) override;
+    bool InputBox(const Text& prompt, const Text& title, const Text& initialText, Text& value,
+                  int mode) override;
+
+    // Message box answers in order; when none is queued the answer is OK.
+    std::deque<int> answers;
+    // Input dialog results in order: a text confirms, nullopt cancels; none queued cancels.
+    std::deque<std::optional<Text>> inputs;
+    std::vector<ShownDialog> shown;
+    // Runs while a dialog is up, as the user's other actions would during its modal loop.
+    std::function<void(const ShownDialog&)> whileShown;
+
+    // The texts of the message boxes shown, in UTF-8 for readable failures.
+    std::vector<std::string> Messages() const;
+};
+
+}  // namespace yjx::test

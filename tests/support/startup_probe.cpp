@@ -1,0 +1,28 @@
+// Starts the way the program does, then prints what it found and ends: the folder it runs in and
+// the history rows it listed. Any message box is printed instead of shown.
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "platform/codec.h"
+#include "support/scripted_dialogs.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    yjx::PrepareApplication(app);
+    yjx::test::ScriptedDialogs dialogs;
+    return yjx::RunProgram(app, dialogs, [&](yjx::MainWindow& window) {
+        std::printf("cwd=%s\n", QDir::currentPath().toUtf8().constData());
+        for (const auto& message : dialogs.Messages()) std::printf("message=%s\n", message.c_str());
+        std::printf("companies=%d\n", window.组合框1->count());
+        for (int row = 0; row < window.超级列表框2->RowCount(); ++row) {
+            std::printf("row=%s %s\n", window.超级列表框2->CellText(row, 0).c_str(),
+                        yjx::GbkToUtf8(window.超级列表框2->CellText(row, 2)).c_str());
+        }
+        std::fflush(stdout);
+        QTimer::singleShot(0, &window, &QWidget::close);
+    });
+}

@@ -1,0 +1,342 @@
+// The real main window on the offscreen platform, with History.dat files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "platform/codec.h"
+#include "platform/controls.h"
+#include "platform/fatal.h"
+#include "support/scripted_dialogs.h"
+#include "support/sql_fixture.h"
+
+namespace yjx {
+namespace {
+
+using test::QuerySql;
+using test::RunSql;
+
+struct FatalError {
+    std::string message;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest() {
+        previousFatal_ = SetFatalHandler([](const Text& m) { throw FatalError{GbkToUtf8(m)}; });
+    }
+    ~WindowTest() override { SetFatalHandler(previousFatal_); }
+
+    std::unique_ptr<MainWindow> Start() {
+        auto window = std::make_unique<MainWindow>(dialogs);
+        window->OnCreated();
+        window->show();
+        return window;
+    }
+
+    void AddRecord(int id, const char* remark, const char* company, const char* code, const char* number,
+                   const char* time) {
+        RunSql(cwd.Path("History.dat"), "INSERT INTO records VALUES(" + std::to_string(id) + ",'" + remark +
+                                            "','" + company + "','" + code + "','" + number + "','" + time +
+                                            "')");
+    }
+
+    test::TempCwd cwd;
+    test::ScriptedDialogs dialogs;
+
+private:
+    FatalHandler previousFatal_;
+};
+
+TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
+    MainWindow window(dialogs);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("邮迹星 - 1.0"));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.pos(), QPoint((screen.width() - 405) / 2, (screen.height() - 349) / 2));
+    EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 0);
+}
+
+TEST_F(WindowTest, ControlsStandWhereTheWindowDescriptionPutsThem) {
+    MainWindow window(dialogs);
+    struct Control {
+        const char* name;
+        const char* container;
+        QRect place;  // in the container's coordinates; page controls are checked by size only
+        const char* text;
+        bool onPage;
+    };
+    const std::vector<Control> controls = {
+        {"选择夹1", "窗口", {-3, 8, 403, 285}, "", false},
+        {"分组框1", "快递查询页", {0, 0, 384, 64}, "查询参数", true},
+        {"透明标签1", "分组框1", {8, 16, 88, 16}, "请选择快递公司", false},
+        {"组合框1", "分组框1", {8, 32, 85, 22}, "", false},
+        {"透明标签2", "分组框1", {104, 16, 176, 16}, "请输入快递单号:", false},
+        {"快递单号", "分组框1", {104, 32, 216, 20}, "", false},
+        {"按钮1", "分组框1", {325, 31, 50, 22}, "查询", false},
+        {"分组框2", "快递查询页", {0, 0, 384, 178}, "查询结果", true},
+        {"超级列表框1", "分组框2", {7, 17, 370, 156}, "", false},
+        {"超级列表框2", "历史记录页", {0, 0, 384, 226}, "", true},
+        {"透明标签3", "历史记录页", {0, 0, 384, 24}, "双击记录可进行查询,右击弹出菜单", true},
+        {"状态条1", "窗口", {0, 310, 399, 20}, "", false},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        auto* w = window.findChild<QWidget*>(QString::fromUtf8(c.name));
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->parentWidget(), nullptr);
+        EXPECT_EQ(w->parentWidget()->objectName(), QString::fromUtf8(c.container));
+        if (c.onPage) {
+            EXPECT_EQ(w->size(), c.place.size());
+        } else {
+            EXPECT_EQ(w->geometry(), c.place);
+        }
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+        if (auto* box = qobject_cast<QGroupBox*>(w)) text = box->title();
+        if (auto* button = qobject_cast<QPushButton*>(w)) text = button->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) text = edit->text();
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+    }
+    // Page controls keep their distances from one another.
+    EXPECT_EQ(window.分组框2->y() - window.分组框1->y(), 98 - 32);
+    EXPECT_EQ(window.透明标签3->y() - window.超级列表框2->y(), 256 - 30);
+    EXPECT_EQ(window.分组框1->x(), window.超级列表框2->x());
+
+    EXPECT_EQ(window.选择夹1->count(), 2);
+    EXPECT_EQ(window.选择夹1->tabText(0), QStringLiteral("快递查询"));
+    EXPECT_EQ(window.选择夹1->tabText(1), QStringLiteral("历史记录"));
+    EXPECT_EQ(window.选择夹1->currentIndex(), 0);
+    EXPECT_FALSE(window.组合框1->isEditable());
+    EXPECT_EQ(window.组合框1->count(), 0);
+}
+
+TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {
+    MainWindow window(dialogs);
+    struct Column {
+        ReportList* list;
+        int column;
+        const char* heading;
+        int width;
+    };
+    for (const Column& c :
+         {Column{window.超级列表框1, 0, "时间", 120}, Column{window.超级列表框1, 1, "结果", 300},
+          Column{window.超级列表框2, 0, "id", 50}, Column{window.超级列表框2, 1, "备注名称", 100},
+          Column{window.超级列表框2, 2, "快递单号", 120}, Column{window.超级列表框2, 3, "快递公司", 100},
+          Column{window.超级列表框2, 4, "查询时间", 120}}) {
+        SCOPED_TRACE(c.heading);
+        EXPECT_EQ(c.list->model()->headerData(c.column, Qt::Horizontal).toString(),
+                  QString::fromUtf8(c.heading));
+        EXPECT_EQ(c.list->horizontalHeader()->sectionSize(c.column), c.width);
+    }
+    EXPECT_EQ(window.超级列表框1->model()->columnCount(), 2);
+    EXPECT_EQ(window.超级列表框2->model()->columnCount(), 5);
+    EXPECT_EQ(window.超级列表框2->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(window.超级列表框2->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(window.超级列表框2->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    EXPECT_EQ(window.状态栏面板0->text(), QStringLiteral("查询端口由爱查快递提供"));
+    EXPECT_EQ(window.状态栏面板0->width(), 180);
+    EXPECT_EQ(window.状态栏面板1->text(), QStringLiteral("BY:Kestrowe"));
+
+    EXPECT_EQ(window.菜单->title(), QStringLiteral("菜单"));
+    ASSERT_EQ(window.菜单->actions().size(), 2);
+    EXPECT_EQ(window.菜单->actions()[0]->text(), QStringLiteral("删除该记录"));
+    EXPECT_EQ(window.菜单->actions()[1]->text(), QStringLiteral("全部删除"));
+    for (QAction* item : window.菜单->actions()) {
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_TRUE(item->shortcut().isEmpty());
+    }
+}
+
+TEST_F(WindowTest, TabVisitsOnlyTheFiveInputControlsAndEnterStartsNothing) {
+    test::MakeHistoryFile("History.dat");
+    auto window = Start();
+    window->ShowTrackingResult({"t1", "t2"}, {"d1", "d2"});  // a list with rows must still let Tab go on
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto tabThrough = [](QWidget* first, int presses) {
+        first->setFocus();
+        std::vector<QWidget*> visited;
+        for (int i = 0; i < presses; ++i) {
+            visited.push_back(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return visited;
+    };
+    // Only the shown page's controls are reachable.
+    EXPECT_EQ(tabThrough(window->组合框1, 5),
+              (std::vector<QWidget*>{window->组合框1, window->快递单号, window->按钮1, window->超级列表框1,
+                                     window->组合框1}));
+    window->选择夹1->setCurrentIndex(1);
+    EXPECT_EQ(tabThrough(window->超级列表框2, 2),
+              (std::vector<QWidget*>{window->超级列表框2, window->超级列表框2}));
+    window->选择夹1->setCurrentIndex(0);
+
+    QSignalSpy clicks(window->按钮1, &QPushButton::clicked);
+    window->快递单号->setText(QStringLiteral("1234567"));
+    QTest::keyClick(window->快递单号, Qt::Key_Return);
+    QTest::keyClick(window->快递单号, Qt::Key_Enter);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(WindowTest, StartFillsTheSelectorInReverseWithRowsAsItemValues) {
+    test::MakeHistoryFile("History.dat");
+    auto window = Start();
+    EXPECT_TRUE(dialogs.shown.empty());
+    QComboBox* selector = window->组合框1;
+    ASSERT_EQ(selector->count(), 62);
+    EXPECT_EQ(selector->currentIndex(), -1);
+    EXPECT_EQ(GbkToUtf8(ItemText(selector, 0)), "中邮物流");
+    EXPECT_EQ(ItemValue(selector, 0), 62);
+    EXPECT_EQ(GbkToUtf8(ItemText(selector, 61)), "EMS快递");
+    EXPECT_EQ(ItemValue(selector, 61), 1);
+    for (int i = 0; i < selector->count(); ++i) {
+        const int row = ItemValue(selector, i);
+        ASSERT_EQ(row, 62 - i);
+        EXPECT_EQ(ItemText(selector, i), window->Couriers().names[static_cast<std::size_t>(row - 1)]);
+    }
+    EXPECT_EQ(window->Couriers().codes[static_cast<std::size_t>(ItemValue(selector, 61) - 1)], "ems");
+    EXPECT_EQ(ItemValue(selector, 62), -1);
+    EXPECT_EQ(ItemText(selector, -1), "");
+    EXPECT_EQ(window->focusWidget(), window->快递单号);
+    EXPECT_EQ(window->超级列表框2->RowCount(), 0);
+    EXPECT_EQ(window->超级列表框1->RowCount(), 0);
+}
+
+TEST_F(WindowTest, StartRenumbersIdsAndListsEveryRecord) {
+    test::MakeHistoryFile("History.dat");
+    AddRecord(7, "妈妈的包裹", "EMS快递", "ems", "EA123456789CN", "2013年6月9日6时9分37秒");
+    AddRecord(3, "", "顺丰快递", "shunfeng", "102345678901", "2013年6月9日14时30分");
+    AddRecord(9, "书", "UPS", "ups", "1Z999AA10123456784", "2013年6月9日");
+    auto window = Start();
+    EXPECT_TRUE(dialogs.shown.empty());
+    const std::string file = cwd.Path("History.dat");
+    EXPECT_EQ(QuerySql(file, "SELECT group_concat(id, ',') FROM (SELECT id FROM records ORDER BY rowid)"),
+              "1,2,3");
+    EXPECT_EQ(QuerySql(file, "SELECT typeof(id) FROM records LIMIT 1"), "integer");
+
+    ReportList* list = window->超级列表框2;
+    ASSERT_EQ(list->RowCount(), 3);
+    const char* expected[3][5] = {
+        {"1", "妈妈的包裹", "EA123456789CN", "EMS快递", "2013年6月9日6时9分37秒"},
+        {"2", "", "102345678901", "顺丰快递", "2013年6月9日14时30分"},
+        {"3", "书", "1Z999AA10123456784", "UPS", "2013年6月9日"},
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            EXPECT_EQ(GbkToUtf8(list->CellText(row, column)), expected[row][column]) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(list->SelectedRow(), -1);
+    EXPECT_EQ(window->Database().Cursor(), 3);
+}
+
+TEST_F(WindowTest, AMissingHistoryFileIsReportedOnceBeforeTheWindowShows) {
+    std::vector<bool> windowVisible;
+    dialogs.whileShown = [&](const test::ShownDialog&) {
+        bool visible = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            visible |= dynamic_cast<MainWindow*>(w) && w->isVisible();
+        windowVisible.push_back(visible);
+    };
+    MainWindow* shownWindow = nullptr;
+    int companies = 0;
+    bool focusInNumberBox = false;
+    const int rc = RunProgram(*qApp, dialogs, [&](MainWindow& w) {
+        shownWindow = &w;
+        companies = w.组合框1->count();
+        focusInNumberBox = w.focusWidget() == w.快递单号;
+        QTimer::singleShot(0, &w, &QWidget::close);  // closing the one window ends the program
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_NE(shownWindow, nullptr);
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"打开数据库失败,将不能使用历史记录"});
+    EXPECT_EQ(dialogs.shown.at(0).flags, kErrorFlags);
+    EXPECT_EQ(windowVisible, std::vector<bool>{false});
+    EXPECT_EQ(companies, 62);
+    EXPECT_TRUE(focusInNumberBox);
+}
+
+TEST_F(WindowTest, FilesThatAreNotAHistoryAreReportedAsAFailedOpen) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"not a database",
+         [](const std::string& p) { std::ofstream(p) << "this is not a database file, just some text\n"; }},
+        {"no records table", [](const std::string& p) { RunSql(p, "CREATE TABLE other(x)"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempCwd here;
+        c.make(here.Path("History.dat"));
+        dialogs.shown.clear();
+        auto window = Start();
+        EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"打开数据库失败,将不能使用历史记录"});
+        EXPECT_EQ(window->组合框1->count(), 62);
+        EXPECT_FALSE(window->Database().IsOpen());
+    }
+}
+
+TEST_F(WindowTest, AHistoryFieldOfTheWrongTypeIsFatal) {
+    struct Case {
+        const char* name;
+        const char* schema;
+        const char* row;
+    };
+    const std::vector<Case> cases = {
+        {"remark declared numeric",
+         "CREATE TABLE records(id NUMERIC, 备注名称 INTEGER, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
+         "查询时间 TEXT)",
+         "INSERT INTO records VALUES(1, 5, 'EMS快递', 'ems', '123456', 't')"},
+        {"number holding a blob",
+         "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
+         "查询时间 TEXT)",
+         "INSERT INTO records VALUES(1, 'r', 'EMS快递', 'ems', x'00ff', 't')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempCwd here;
+        RunSql(here.Path("History.dat"), std::string(c.schema) + ";" + c.row);
+        EXPECT_THROW(Start(), FatalError);
+    }
+}
+
+TEST_F(WindowTest, QtsOwnTextsAreChinese) {
+    MainWindow window(dialogs);
+    std::unique_ptr<QMenu> menu(window.快递单号->createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("粘贴"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.join('|').contains(QStringLiteral("Paste")));
+}
+
+TEST_F(WindowTest, ColumnHeadingClicksSortNothing) {
+    test::MakeHistoryFile("History.dat");
+    AddRecord(1, "b", "EMS快递", "ems", "222222", "t");
+    AddRecord(2, "a", "EMS快递", "ems", "111111", "t");
+    auto window = Start();
+    QHeaderView* header = window->超级列表框2->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
+    EXPECT_EQ(window->超级列表框2->CellText(0, 1), "b");
+    EXPECT_EQ(window->超级列表框2->CellText(1, 1), "a");
+}
+
+}  // namespace
+}  // namespace yjx
