@@ -62,6 +62,7 @@ private:
     void BuildControls();
     void BindEvents();
     void RenumberIds();
+    Text HistoryCell(std::int64_t record, int column);
 
     Dialogs& dialogs_;
     CourierTable couriers_;

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "platform/controls.h"
+#include "platform/font_warmup.h"
 
 namespace yjx {
 
@@ -20,6 +21,14 @@ int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(Mai
     window.show();
     if (shown) shown(window);
     return app.exec() == 0 ? 0 : 1;
+}
+
+int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<void(MainWindow&)>& shown) {
+    FontWarmUp fonts;
+    QApplication app(argc, argv);
+    PrepareApplication(app);
+    QtDialogs qtDialogs;
+    return RunProgram(app, dialogs ? *dialogs : qtDialogs, shown);
 }
 
 }  // namespace yjx

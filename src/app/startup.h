@@ -18,4 +18,9 @@ void PrepareApplication(QApplication& app);
 // `shown` runs once the window is on screen (benchmarks and tests end the loop there).
 int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(MainWindow&)>& shown = {});
 
+// The whole process: the application, the steps above, and the end. Without `dialogs` the
+// program's own message boxes are used.
+int RunProcess(int argc, char* argv[], Dialogs* dialogs = nullptr,
+               const std::function<void(MainWindow&)>& shown = {});
+
 }  // namespace yjx

@@ -20,7 +20,7 @@ inline bool CreateHistoryFile(const std::string& path) {
     return RecordDatabase::CreateFile(path, HistoryFields());
 }
 
-// An id as the history list shows it: whole numbers as plain decimal digits.
+// A field's value as the history list shows it: whole numbers as plain decimal digits.
 Text IdText(const Value& id);
 
 }  // namespace yjx

@@ -8,6 +8,7 @@
 namespace yjx {
 
 Text IdText(const Value& id) {
+    // Any other kind shows as its text; a blob or an empty value as nothing.
     if (const auto* i = std::get_if<std::int64_t>(&id)) return std::to_string(*i);
     if (const auto* d = std::get_if<double>(&id)) {
         if (std::isfinite(*d) && std::floor(*d) == *d && std::abs(*d) < 9.2e18)
@@ -33,28 +34,27 @@ void MainWindow::RenumberIds() {
         dialogs_.MessageBox(Gbk("置当前库失败!"), kErrorFlags);
         return;
     }
-    // One transaction for the lot; records already numbered right cost no write at all.
-    RecordDatabase::Batch batch(database_);
-    const std::int64_t count = database_.RecordCount();
-    for (std::int64_t i = 1; i <= count; ++i) {
-        database_.GoTo(i);
-        database_.Write("id", i);
-    }
+    // Record i gets the id i, all in one transaction; records already numbered right cost no write.
+    database_.NumberRecords("id");
+}
+
+// The history list reads a row's cells from the store when the row comes into view, so a history
+// of any length is listed at once and costs no memory of its own.
+Text MainWindow::HistoryCell(std::int64_t record, int column) {
+    static constexpr const char* kFields[] = {"id", "备注名称", "快递单号", "公司名称", "查询时间"};
+    return IdText(database_.ReadRecord(record, kFields[column]));
 }
 
 void MainWindow::RefreshHistory() {
     RenumberIds();
-    ReportList::Batch batch(*超级列表框2);
     超级列表框2->DeleteAllRows();
     const std::int64_t count = database_.RecordCount();
-    for (std::int64_t i = 1; i <= count; ++i) {
-        database_.GoTo(i);
-        const int row = 超级列表框2->AppendRow();
-        超级列表框2->SetCellText(row, 0, IdText(database_.Read("id")));
-        超级列表框2->SetCellText(row, 1, database_.ReadText("备注名称"));
-        超级列表框2->SetCellText(row, 2, database_.ReadText("快递单号"));
-        超级列表框2->SetCellText(row, 3, database_.ReadText("公司名称"));
-        超级列表框2->SetCellText(row, 4, database_.ReadText("查询时间"));
+    超级列表框2->ShowRows(static_cast<int>(count),
+                          [this](int row, int column) { return HistoryCell(row + 1, column); });
+    // Left on the last record, whose text fields must hold text like every record's.
+    database_.GoTo(count);
+    if (count > 0) {
+        for (const char* field : {"备注名称", "快递单号", "公司名称", "查询时间"}) database_.ReadText(field);
     }
 }
 

@@ -24,11 +24,33 @@ QStringEncoder& Encoder() {
     return encoder;
 }
 
+// Where the last whole character ends: a text cut inside a double-byte (or GB18030 four-byte)
+// character leaves a few bytes over.
+std::size_t WholeCharacters(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const bool fourBytes = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9';
+        const std::size_t width = fourBytes ? 4 : 2;
+        if (i + width > bytes.size()) break;
+        i += width;
+    }
+    return i;
+}
+
 }  // namespace
 
 QString ToQString(std::string_view gbk) {
     if (IsAscii(gbk)) return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
-    return Decoder().decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size())));
+    // ICU holds back an unfinished character waiting for more input, even when told not to; it
+    // shows as a replacement character instead of vanishing.
+    const std::size_t whole = WholeCharacters(gbk);
+    QString text = Decoder().decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
+    if (whole < gbk.size()) text += QChar(QChar::ReplacementCharacter);
+    return text;
 }
 
 Text FromQString(const QString& text) {

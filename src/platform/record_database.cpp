@@ -271,10 +271,58 @@ struct RecordDatabase::Table {
     void Sync() {
         if (batchDepth > 0) return;
         const std::int64_t version = DataVersion();
-        if (version != dataVersion) {
-            dataVersion = version;
-            LoadRowids();
+        // A failed look (the file busy, say) is retried at the next call.
+        if (version != dataVersion && LoadRowids()) dataVersion = version;
+    }
+
+    // Record n gets the number n in field `index`. One pass reads the record order and the field
+    // together, and only records holding something else are written, all in one transaction.
+    bool NumberRecords(int index) {
+        const FieldType type = fields[static_cast<std::size_t>(index)].type;
+        if (!IsNumeric(type)) return false;
+        Stmt scan = Prepare("SELECT rowid, " + Quoted(fields[static_cast<std::size_t>(index)].name) +
+                            " FROM records ORDER BY rowid");
+        if (!scan) return false;
+        const std::int64_t version = DataVersion();
+        std::vector<std::int64_t> ids;
+        ids.reserve(rowids.size());
+        std::vector<std::pair<std::int64_t, Value>> writes;
+        int rc;
+        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(scan.get(), 0));
+            Value number;
+            Converted(type, static_cast<std::int64_t>(ids.size()), number);
+            number = Stored(type, std::move(number));
+            if (Column(scan.get(), 1) != number) writes.emplace_back(ids.back(), std::move(number));
         }
+        scan.reset();
+        if (rc != SQLITE_DONE) return false;
+        rowids = std::move(ids);
+        std::erase_if(marked,
+                      [&](std::int64_t id) { return !std::binary_search(rowids.begin(), rowids.end(), id); });
+        DropWindow();
+        cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
+        if (batchDepth == 0) dataVersion = version;
+        if (writes.empty()) return true;
+
+        const bool outer = batchDepth == 0;
+        bool ok = Exec(outer ? "BEGIN" : "SAVEPOINT number");
+        sqlite3_stmt* update = Update(index);
+        for (auto it = writes.begin(); ok && update && it != writes.end(); ++it) {
+            Reset reset{update};
+            Bind(update, 1, it->second);
+            sqlite3_bind_int64(update, 2, it->first);
+            ok = sqlite3_step(update) == SQLITE_DONE;
+        }
+        ok = ok && update;
+        if (outer) {
+            ok = ok && Exec("COMMIT");
+            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+        } else {
+            if (!ok) Exec("ROLLBACK TO number");
+            ok = Exec("RELEASE number") && ok;
+        }
+        return ok;
     }
 
     // The stored values of record n, or nullptr when there is no such record.
@@ -367,9 +415,14 @@ bool RecordDatabase::Open(const std::string& fileName) {
     auto table = std::make_unique<Table>();
     table->path = full.string();
     table->name = DatabaseName(fileName);
-    if (sqlite3_open_v2(table->path.c_str(), &table->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    // One thread uses a connection, so SQLite's own locking is only overhead.
+    if (sqlite3_open_v2(table->path.c_str(), &table->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(table->db, kBusyTimeoutMs);
+    // Reads come straight from the mapped file instead of copies of every page; writes still go
+    // through the rollback journal as always.
+    sqlite3_exec(table->db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     sqlite3_extended_result_codes(table->db, 1);
 
     // Reading the schema is also what proves the file is a database at all.
@@ -401,9 +454,10 @@ bool RecordDatabase::Open(const std::string& fileName) {
     table->dataVersionStmt = table->Prepare("PRAGMA data_version");
     table->updates.resize(table->fields.size());
     if (!table->selectRows || !table->selectIds || !table->insert || !table->deleteRow || !table->deleteAll ||
-        !table->dataVersionStmt || !table->LoadRowids())
+        !table->dataVersionStmt)
         return false;
-    table->dataVersion = table->DataVersion();
+    // The record order is read when first needed: the history's renumbering reads it anyway.
+    table->dataVersion = -1;
     table->cursor = 1;
     tables_.push_back(std::move(table));
     current_ = tables_.back().get();
@@ -445,6 +499,7 @@ std::int64_t RecordDatabase::RecordCount() {
 
 bool RecordDatabase::GoTo(std::int64_t n) {
     if (!current_) return false;
+    current_->Sync();  // a record another process added is a place to go
     current_->cursor = std::clamp<std::int64_t>(n, 1, std::max<std::int64_t>(current_->Count(), 1));
     return true;
 }
@@ -470,13 +525,42 @@ int RecordDatabase::FieldIndexOrDie(int position) const {
     return position - 1;
 }
 
-Value RecordDatabase::ReadAt(int index) {
-    Table& t = *current_;
-    const auto* row = t.Row(t.underTest ? t.underTest : t.cursor);
-    if (!row) return std::monostate{};
-    const Value& v = (*row)[static_cast<std::size_t>(index)];
+namespace {
+
+Value ForProgram(const Value& v) {
     if (const auto* text = std::get_if<Text>(&v)) return Utf8ToGbk(*text);
     return v;
+}
+
+}  // namespace
+
+Value RecordDatabase::ReadRecord(std::int64_t n, std::string_view name) {
+    if (!current_) return {};
+    Table& t = *current_;
+    for (std::size_t i = 0; i < t.fields.size(); ++i) {
+        if (!SameName(t.fields[i].name, name)) continue;
+        if (!t.underTest) t.Sync();
+        const auto* row = t.Row(n);
+        return row ? ForProgram((*row)[i]) : Value{};
+    }
+    return {};
+}
+
+bool RecordDatabase::NumberRecords(std::string_view name) {
+    if (!current_) return false;
+    const auto& fields = current_->fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (SameName(fields[i].name, name)) return current_->NumberRecords(static_cast<int>(i));
+    }
+    return false;
+}
+
+Value RecordDatabase::ReadAt(int index) {
+    Table& t = *current_;
+    if (!t.underTest) t.Sync();  // the cached window may hold what another process has since changed
+    const auto* row = t.Row(t.underTest ? t.underTest : t.cursor);
+    if (!row) return std::monostate{};
+    return ForProgram((*row)[static_cast<std::size_t>(index)]);
 }
 
 Text RecordDatabase::TextAt(int index) {
@@ -521,6 +605,7 @@ double RecordDatabase::ReadNumber(std::string_view name) {
 
 bool RecordDatabase::WriteAt(int index, const Value& value) {
     Table& t = *current_;
+    if (!t.underTest) t.Sync();  // the skip below trusts the cached row to be what the file holds
     const auto n = t.underTest ? t.underTest : t.cursor;
     if (n > t.Count()) return false;
     const FieldDef& field = t.fields[static_cast<std::size_t>(index)];
@@ -629,7 +714,7 @@ bool RecordDatabase::Purge() {
     if (!t.marked.empty()) {
         // All or nothing: a failed purge leaves every marked record in place, still marked.
         const bool outer = t.batchDepth == 0;
-        bool ok = !outer || t.Exec("BEGIN");
+        bool ok = t.Exec(outer ? "BEGIN" : "SAVEPOINT purge");
         for (auto it = t.marked.begin(); ok && it != t.marked.end(); ++it) {
             Reset reset{t.deleteRow.get()};
             sqlite3_bind_int64(t.deleteRow.get(), 1, *it);
@@ -639,6 +724,10 @@ bool RecordDatabase::Purge() {
             ok = ok && t.Exec("COMMIT");
             if (!sqlite3_get_autocommit(t.db)) t.Exec("ROLLBACK");
             t.dataVersion = t.DataVersion();
+        } else {
+            // Inside a batch the deletions that did succeed would otherwise commit with it.
+            if (!ok) t.Exec("ROLLBACK TO purge");
+            ok = t.Exec("RELEASE purge") && ok;
         }
         if (!ok) {
             t.LoadRowids();
@@ -665,9 +754,15 @@ bool RecordDatabase::Clear() {
     return true;
 }
 
-// Should BEGIN fail, every change simply commits on its own.
+// Should BEGIN fail, every change simply commits on its own. Changes other processes committed
+// before the batch are picked up inside its transaction, so none can slip in before its first read.
 RecordDatabase::Batch::Batch(RecordDatabase& db) : table_(db.current_) {
-    if (table_ && table_->batchDepth++ == 0) table_->Exec("BEGIN");
+    if (!table_) return;
+    if (table_->batchDepth == 0) {
+        table_->Exec("BEGIN");
+        table_->Sync();
+    }
+    ++table_->batchDepth;
 }
 
 RecordDatabase::Batch::~Batch() {

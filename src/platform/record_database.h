@@ -73,6 +73,14 @@ public:
     double ReadNumber(int position);
     double ReadNumber(std::string_view name);
 
+    // Record n's field without moving the cursor; empty for a record or field that does not exist.
+    // For showing records, so it is never fatal.
+    Value ReadRecord(std::int64_t n, std::string_view name);
+
+    // Writes n into the numeric field of every record n in one transaction, skipping records that
+    // already hold n. False when the field is not numeric or the file refused the change.
+    bool NumberRecords(std::string_view name);
+
     // Numbers are converted to the field's numeric type; text into a numeric field, or a number into
     // a text field, fails.
     bool Write(int position, const Value& value);

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <algorithm>
 #include <utility>
 
 #include "platform/codec.h"
@@ -36,7 +37,13 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
+int ReportModel::SourceRow(int row) const {
+    for (const int removed : removedRows_) row += removed <= row ? 1 : 0;
+    return row;
+}
+
 int ReportModel::AppendRow() {
+    if (source_) return -1;
     if (batchDepth_ == 0) beginInsertRows({}, rows_, rows_);
     cells_.resize(cells_.size() + columns_.size());
     ++rows_;
@@ -45,6 +52,7 @@ int ReportModel::AppendRow() {
 }
 
 void ReportModel::SetCell(int row, int column, const Text& text) {
+    if (source_) return;
     if (row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size())) return;
     cells_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(column)] = text;
     if (batchDepth_ == 0) emit dataChanged(index(row, column), index(row, column));
@@ -52,12 +60,20 @@ void ReportModel::SetCell(int row, int column, const Text& text) {
 
 Text ReportModel::Cell(int row, int column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size())) return {};
+    if (source_) return source_(SourceRow(row), column);
     return cells_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(column)];
 }
 
 void ReportModel::RemoveRow(int row) {
     if (row < 0 || row >= rows_) return;
     if (batchDepth_ == 0) beginRemoveRows({}, row, row);
+    if (source_) {
+        const int sourceRow = SourceRow(row);
+        removedRows_.insert(std::upper_bound(removedRows_.begin(), removedRows_.end(), sourceRow), sourceRow);
+        --rows_;
+        if (batchDepth_ == 0) endRemoveRows();
+        return;
+    }
     const auto first =
         cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * columns_.size());
     cells_.erase(first, first + static_cast<std::ptrdiff_t>(columns_.size()));
@@ -69,7 +85,19 @@ void ReportModel::RemoveAllRows() {
     if (batchDepth_ == 0) beginResetModel();
     cells_.clear();
     cells_.shrink_to_fit();
+    source_ = nullptr;
+    removedRows_.clear();
     rows_ = 0;
+    if (batchDepth_ == 0) endResetModel();
+}
+
+void ReportModel::ShowRows(int count, CellSource source) {
+    if (batchDepth_ == 0) beginResetModel();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    removedRows_.clear();
+    source_ = std::move(source);
+    rows_ = source_ ? std::max(count, 0) : 0;
     if (batchDepth_ == 0) endResetModel();
 }
 
@@ -131,6 +159,9 @@ void ReportList::DeleteRow(int row) {
 }
 void ReportList::DeleteAllRows() {
     model_->RemoveAllRows();
+}
+void ReportList::ShowRows(int count, CellSource source) {
+    model_->ShowRows(count, std::move(source));
 }
 int ReportList::RowCount() const {
     return model_->rowCount();

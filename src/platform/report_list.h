@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 #include "platform/text.h"
@@ -15,6 +16,9 @@ struct ColumnDef {
     const char* heading;  // UTF-8
     int width;
 };
+
+// Reads one cell of a row that the list shows without storing it.
+using CellSource = std::function<Text(int row, int column)>;
 
 class ReportModel final : public QAbstractTableModel {
 public:
@@ -30,6 +34,7 @@ public:
     Text Cell(int row, int column) const;
     void RemoveRow(int row);
     void RemoveAllRows();
+    void ShowRows(int count, CellSource source);
 
     // Between these the view hears of one reset instead of every single change.
     void BeginBatch();
@@ -37,9 +42,13 @@ public:
     bool InBatch() const { return batchDepth_ > 0; }
 
 private:
+    int SourceRow(int row) const;
+
     std::vector<ColumnDef> columns_;
-    std::vector<Text> cells_;  // row-major
+    std::vector<Text> cells_;  // row-major, for rows the list stores itself
     int rows_ = 0;
+    CellSource source_;             // when set, rows are read from it instead
+    std::vector<int> removedRows_;  // source rows removed since ShowRows, ascending
     int batchDepth_ = 0;
 };
 
@@ -53,6 +62,9 @@ public:
     Text CellText(int row, int column) const;
     void DeleteRow(int row);
     void DeleteAllRows();
+    // Shows `count` rows whose cells are read from `source` only when needed (on screen, or asked
+    // for by CellText), so that a long list costs neither time nor memory up front.
+    void ShowRows(int count, CellSource source);
     void EnsureVisible(int row);
     int RowCount() const;
 

@@ -7,6 +7,9 @@
 
 int main(int argc, char* argv[]) {
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests at build time happens without CTest's environment; the window tests always
+    // run on the offscreen platform, never on whatever display happens to be around.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     yjx::InstallChineseTranslations(app);
     return RUN_ALL_TESTS();

@@ -11,10 +11,8 @@
 #include "support/scripted_dialogs.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    yjx::PrepareApplication(app);
     yjx::test::ScriptedDialogs dialogs;
-    return yjx::RunProgram(app, dialogs, [&](yjx::MainWindow& window) {
+    return yjx::RunProcess(argc, argv, &dialogs, [&](yjx::MainWindow& window) {
         std::printf("cwd=%s\n", QDir::currentPath().toUtf8().constData());
         for (const auto& message : dialogs.Messages()) std::printf("message=%s\n", message.c_str());
         std::printf("companies=%d\n", window.组合框1->count());
