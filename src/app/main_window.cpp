@@ -46,7 +46,8 @@ void BlackOnWhite(QWidget* widget) {
 
 }  // namespace
 
-MainWindow::MainWindow(Dialogs& dialogs) : QWidget(nullptr), dialogs_(dialogs) {
+MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
+    : QWidget(nullptr), dialogs_(dialogs), tracking_(std::move(tracking)) {
     setObjectName(QStringLiteral("窗口"));
     setWindowTitle(QStringLiteral("邮迹星 - 1.0"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -62,6 +63,18 @@ MainWindow::MainWindow(Dialogs& dialogs) : QWidget(nullptr), dialogs_(dialogs) {
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing asks nothing; a query still waiting gives up, and its handler shows nothing more.
+    closed_ = true;
+    tracking_.CancelAll();
+    QWidget::closeEvent(event);
+}
+
+Text MainWindow::CourierCode(int itemValue) const {
+    if (itemValue < 1 || itemValue > static_cast<int>(couriers_.codes.size())) return {};
+    return couriers_.codes[static_cast<std::size_t>(itemValue - 1)];
+}
 
 void MainWindow::BuildControls() {
     选择夹1 = Named(new QTabWidget(this), "选择夹1", QRect(-3, 8, 403, 285));

@@ -16,12 +16,13 @@
 #include "platform/dialogs.h"
 #include "platform/record_database.h"
 #include "platform/report_list.h"
+#include "query/tracking_query.h"
 
 namespace yjx {
 
 class MainWindow final : public QWidget {
 public:
-    explicit MainWindow(Dialogs& dialogs);
+    explicit MainWindow(Dialogs& dialogs, TrackingSettings tracking = BuiltInTrackingSettings());
     ~MainWindow() override;
 
     // Runs once, after the controls exist and before the window is shown.
@@ -30,6 +31,9 @@ public:
     // Query page.
     void On按钮1Clicked();
     void ShowTrackingResult(const TextArray& times, const TextArray& descriptions);
+
+    // Saving a successful query.
+    void OfferToSaveQuery();
 
     // History.
     void OpenHistoryStore();
@@ -58,7 +62,12 @@ public:
     QAction* 删除该记录;
     QAction* 全部删除;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // The code of the company a selector entry stands for, by the table row it carries.
+    Text CourierCode(int itemValue) const;
     void BuildControls();
     void BindEvents();
     void RenumberIds();
@@ -67,6 +76,9 @@ private:
     Dialogs& dialogs_;
     CourierTable couriers_;
     RecordDatabase database_;
+    TrackingService tracking_;
+    // Set once the window is closed: a handler still waiting for an answer then ends quietly.
+    bool closed_ = false;
 };
 
 }  // namespace yjx

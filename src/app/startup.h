@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "query/tracking_query.h"
+
 class QApplication;
 
 namespace yjx {
@@ -16,7 +18,9 @@ void PrepareApplication(QApplication& app);
 
 // Builds the window hidden, runs its created handler, shows it and runs the message loop.
 // `shown` runs once the window is on screen (benchmarks and tests end the loop there).
-int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(MainWindow&)>& shown = {});
+// Tests pass their own tracking service settings; the program uses the built-in ones.
+int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(MainWindow&)>& shown = {},
+               TrackingSettings tracking = BuiltInTrackingSettings());
 
 // The whole process: the application, the steps above, and the end. Without `dialogs` the
 // program's own message boxes are used.

@@ -173,6 +173,9 @@ void ReportList::EnsureVisible(int row) {
         pendingVisibleRow_ = row;  // the view doesn't know the row yet; the batch's end scrolls
         return;
     }
+    // Rows just added are laid out lazily; the scroll range must know them before scrolling.
+    executeDelayedItemsLayout();
+    updateGeometries();
     scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 

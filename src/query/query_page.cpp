@@ -16,7 +16,16 @@ void MainWindow::On按钮1Clicked() {
         快递单号->setFocus();
         return;
     }
-    dialogs_.MessageBox(Gbk("查询失败,请重试!"), kErrorFlags);
+    const Text companyCode = CourierCode(ItemValue(组合框1, 组合框1->currentIndex()));
+    const Text trackingNumber = EditText(快递单号);
+    const bool found = tracking_.TrackingQuery(companyCode, trackingNumber, times, descriptions);
+    if (closed_) return;
+    if (!found) {
+        dialogs_.MessageBox(Gbk("查询失败,请重试!"), kErrorFlags);
+        return;
+    }
+    ShowTrackingResult(times, descriptions);
+    OfferToSaveQuery();
 }
 
 void MainWindow::ShowTrackingResult(const TextArray& times, const TextArray& descriptions) {

@@ -1,0 +1,7 @@
+#include "app/main_window.h"
+
+namespace yjx {
+
+void MainWindow::OfferToSaveQuery() {}
+
+}  // namespace yjx

@@ -1,0 +1,244 @@
+#include "platform/http_fetch.h"
+
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace yjx {
+namespace {
+
+constexpr const char* kHeaderLines[] = {
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727) CometHTTP",
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*",
+    nullptr,  // Referer: the URL itself
+    "Accept-Language: zh-cn",
+    "Accept-Encoding: gzip, deflate",
+};
+
+// What one transfer shares between its worker and the call waiting for it. The worker writes only
+// here; the waiter reads the result only once `done` is set, under the lock.
+struct Transfer {
+    std::mutex mutex;
+    QEventLoop* waiter = nullptr;
+    bool done = false;
+    bool ok = false;
+    std::string body;
+    std::atomic<bool> cancelled{false};
+
+    void Finish(bool succeeded) {
+        std::lock_guard lock(mutex);
+        ok = succeeded;
+        done = true;
+        // Queued to the waiter's thread; a loop that is gone by then has taken the call with it.
+        if (waiter) QMetaObject::invokeMethod(waiter, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->cancelled) return 0;
+    transfer->body.append(data, size * count);
+    return size * count;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->cancelled ? 1 : 0;
+}
+
+// Any user action on the window counts as a window message that keeps the wait going.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class IdleWatch final : public QObject {
+public:
+    explicit IdleWatch(QTimer& timer) : timer_(timer) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~IdleWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (IsUserInput(event->type())) timer_.start();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTimer& timer_;
+};
+
+}  // namespace
+
+struct HttpClient::State {
+    FetchOptions options;
+    CURLSH* share = nullptr;
+    std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<Transfer> transfer;
+    };
+    std::list<Worker> workers;
+
+    void Reap() {
+        for (auto it = workers.begin(); it != workers.end();) {
+            bool finished;
+            {
+                std::lock_guard lock(it->transfer->mutex);
+                finished = it->transfer->done;
+            }
+            if (finished) {
+                it->thread.join();
+                it = workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<State*>(user)->shareLocks[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<State*>(user)->shareLocks[data].unlock();
+    }
+
+    void Run(const std::string& url, Transfer& transfer) const {
+        CURL* curl = curl_easy_init();
+        if (!curl) {
+            transfer.Finish(false);
+            return;
+        }
+        curl_slist* headers = nullptr;
+        const std::string referer = "Referer: " + url;
+        for (const char* line : kHeaderLines)
+            headers = curl_slist_append(headers, line ? line : referer.c_str());
+
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        // Our own Accept-Encoding line goes out as written; this makes curl undo the coding.
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>((options.receiveTimeoutMs + 999) / 1000));
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_SHARE, share);
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // cookies live for the run, in memory
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+        const CURLcode rc = curl_easy_perform(curl);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        transfer.Finish(rc == CURLE_OK && !transfer.cancelled);
+    }
+};
+
+HttpClient::HttpClient(FetchOptions options) : state_(std::make_unique<State>()) {
+    static std::once_flag init;
+    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    state_->options = options;
+    state_->share = curl_share_init();
+    curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(state_->share, CURLSHOPT_LOCKFUNC, &State::Lock);
+    curl_share_setopt(state_->share, CURLSHOPT_UNLOCKFUNC, &State::Unlock);
+    curl_share_setopt(state_->share, CURLSHOPT_USERDATA, state_.get());
+}
+
+HttpClient::~HttpClient() {
+    CancelAll();
+    for (auto& worker : state_->workers) worker.thread.join();
+    curl_share_cleanup(state_->share);
+}
+
+void HttpClient::CancelAll() {
+    for (auto& worker : state_->workers) {
+        worker.transfer->cancelled = true;
+        std::lock_guard lock(worker.transfer->mutex);
+        if (worker.transfer->waiter) worker.transfer->waiter->quit();
+    }
+}
+
+std::string HttpClient::RequestUrl(const std::string& url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || byte == '#') {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string HttpClient::FetchUrl(const std::string& url) {
+    state_->Reap();
+    auto transfer = std::make_shared<Transfer>();
+    QEventLoop loop;
+    {
+        std::lock_guard lock(transfer->mutex);
+        transfer->waiter = &loop;
+    }
+    const std::string requestUrl = RequestUrl(url);
+    state_->workers.push_back(
+        {std::thread([state = state_.get(), requestUrl, transfer] { state->Run(requestUrl, *transfer); }),
+         transfer});
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(state_->options.idleWaitMs);
+    QObject::connect(&idle, &QTimer::timeout, &loop, &QEventLoop::quit);
+    IdleWatch watch(idle);
+    idle.start();
+
+    bool done;
+    {
+        std::lock_guard lock(transfer->mutex);
+        done = transfer->done;
+    }
+    if (!done) loop.exec();
+
+    std::lock_guard lock(transfer->mutex);
+    transfer->waiter = nullptr;
+    if (!transfer->done) {
+        transfer->cancelled = true;  // its worker stops at the next progress call and is joined later
+        return {};
+    }
+    return transfer->ok ? std::move(transfer->body) : std::string();
+}
+
+}  // namespace yjx

@@ -1,0 +1,94 @@
+// A loopback stand-in for the tracking service: it records every request exactly as it arrived and
+// answers as told (any body and status, slowly, never, with a reset, a redirect, compressed).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace yjx::test {
+
+struct FakeReply {
+    enum class Kind { Body, Never, Reset, Redirect };
+    Kind kind = Kind::Body;
+    int status = 200;
+    std::string body;
+    int delayMs = 0;              // before the answer starts
+    std::string location;         // for redirects
+    std::string contentEncoding;  // "gzip" or "deflate": the body goes compressed that way
+    std::string extraHeaders;     // whole lines, each ended by CR LF
+
+    static FakeReply Body(std::string body, int status = 200, int delayMs = 0) {
+        FakeReply r;
+        r.body = std::move(body);
+        r.status = status;
+        r.delayMs = delayMs;
+        return r;
+    }
+    static FakeReply Encoded(std::string body, std::string encoding) {
+        FakeReply r = Body(std::move(body));
+        r.contentEncoding = std::move(encoding);
+        return r;
+    }
+    static FakeReply Redirect(std::string location) {
+        FakeReply r;
+        r.kind = Kind::Redirect;
+        r.location = std::move(location);
+        return r;
+    }
+    static FakeReply Never() {
+        FakeReply r;
+        r.kind = Kind::Never;
+        return r;
+    }
+    static FakeReply Reset() {
+        FakeReply r;
+        r.kind = Kind::Reset;
+        return r;
+    }
+};
+
+class FakeTrackingService {
+public:
+    FakeTrackingService();
+    ~FakeTrackingService();
+
+    std::string Host() const;  // "127.0.0.1:port"
+    int Port() const { return port_; }
+
+    // Replies are used in order; once they run out, the default reply answers.
+    void Queue(FakeReply reply);
+    void SetDefault(FakeReply reply);
+
+    std::vector<std::string> Requests() const;              // request heads, byte for byte
+    int ClosedByClient() const { return closedByClient_; }  // connections the client gave up on
+    bool WaitForRequests(std::size_t count, int timeoutMs) const;
+    bool WaitForClosedByClient(int count, int timeoutMs) const;
+
+private:
+    void AcceptLoop();
+    void Serve(int fd);
+    FakeReply NextReply();
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    int wakePipe_[2] = {-1, -1};
+    std::atomic<bool> stopping_{false};
+    std::thread acceptThread_;
+    std::vector<std::thread> connections_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::deque<FakeReply> queue_;
+    FakeReply default_;
+    std::vector<std::string> requests_;
+    std::atomic<int> closedByClient_{0};
+};
+
+// A body compressed as the Content-Encoding names it.
+std::string Compressed(const std::string& body, const std::string& encoding);
+
+}  // namespace yjx::test

@@ -1,0 +1,48 @@
+// The real main window on the offscreen platform, its History.dat in a temporary folder that is
+// the current directory, scripted dialogs and a loopback fake of the tracking service.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/main_window.h"
+#include "platform/fatal.h"
+#include "support/fake_tracking_service.h"
+#include "support/scripted_dialogs.h"
+#include "support/sql_fixture.h"
+
+namespace yjx::test {
+
+struct FatalError {
+    std::string message;
+};
+
+inline constexpr char kTestKey[] = "0123456789ABCDEF0123456789ABCDEF";
+
+class WindowFixture : public ::testing::Test {
+protected:
+    WindowFixture();
+    ~WindowFixture() override;
+
+    // Built and started as the program does, asking the fake service with a short wait.
+    std::unique_ptr<MainWindow> Start(int idleWaitMs = 5000);
+    TrackingSettings Tracking(int idleWaitMs = 5000) const;
+
+    void AddRecord(int id, const char* remark, const char* company, const char* code, const char* number,
+                   const char* time = "2013年6月9日");
+    // Selects the selector entry showing this company (UTF-8 name).
+    static void SelectCompany(MainWindow& window, const char* name);
+    // The list's rows, cells joined by '|', in UTF-8.
+    static std::vector<std::string> Rows(const ReportList& list);
+
+    TempCwd cwd;
+    ScriptedDialogs dialogs;
+    FakeTrackingService service;
+
+private:
+    FatalHandler previousFatal_;
+};
+
+}  // namespace yjx::test

@@ -1,0 +1,247 @@
+// Building the query, the request as it reaches the service, and reading its answer.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "platform/codec.h"
+#include "query/tracking_answer.h"
+#include "query/tracking_query.h"
+#include "support/fake_tracking_service.h"
+
+namespace yjx {
+namespace {
+
+using test::FakeReply;
+using test::FakeTrackingService;
+
+constexpr char kKey[] = "0123456789ABCDEF0123456789ABCDEF";
+
+TrackingSettings Settings(const std::string& host, int idleWaitMs = 5000) {
+    TrackingSettings settings{host, kKey, {}};
+    settings.fetch.idleWaitMs = idleWaitMs;
+    return settings;
+}
+
+TEST(TrackingUrl, FillsTheTemplateInOrderAndInsertsValuesAsTheyAre) {
+    TrackingService service(Settings("example.test"));
+    struct Case {
+        const char* name;
+        Text code, number, key;
+        std::string url;
+    };
+    const Text zhong = Gbk("中");
+    const std::vector<Case> cases = {
+        {"plain", "ems", "EA123456789CN", "KEY",
+         "http://example.test/?com=ems&nu=EA123456789CN&id=KEY&type=text"},
+        {"blanks, ampersand and Chinese go unescaped", "ems", "a b&c" + zhong, "KEY",
+         "http://example.test/?com=ems&nu=a b&c" + zhong + "&id=KEY&type=text"},
+        {"[id] inside the number gets the key too", "ems", "12[id]34", "KEY",
+         "http://example.test/?com=ems&nu=12KEY34&id=KEY&type=text"},
+        {"[com] inside the number stays: its step has run", "ems", "[com]123", "KEY",
+         "http://example.test/?com=ems&nu=[com]123&id=KEY&type=text"},
+        // 0x81 0x5B is one GBK character whose second byte is '['.
+        {"no match starts on a trailing byte", "ems", "\x81[id]", "KEY",
+         "http://example.test/?com=ems&nu=\x81[id]&id=KEY&type=text"},
+        {"empty values remove their placeholders", "", "", "", "http://example.test/?com=&nu=&id=&type=text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(service.QueryUrl(c.code, c.number, c.key), c.url);
+    }
+}
+
+TEST(TrackingUrl, TheBuiltInKeyIsTheDefaultAndTheHostASetting) {
+    const TrackingSettings builtIn = BuiltInTrackingSettings();
+    EXPECT_EQ(builtIn.accessKey, "7C3B95E2A0D4F6183B7E29C0D5A1F4E8");
+    EXPECT_FALSE(builtIn.host.empty());
+    EXPECT_EQ(builtIn.fetch.idleWaitMs, 90000);
+    EXPECT_EQ(builtIn.fetch.connectTimeoutMs, 90000);
+    EXPECT_EQ(builtIn.fetch.receiveTimeoutMs, 90000);
+}
+
+TEST(TrackingAnswer, ParsesWellFormedAnswersAndRejectsEverythingElse) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool ok;
+        TextArray times, descriptions;  // what the arrays hold afterwards, success or not
+    };
+    using std::string_literals::operator""s;
+    const std::vector<Case> cases = {
+        {"one line with CR LF",
+         "2013-06-09 06:09  " + Gbk("已签收") + "\r\n",
+         true,
+         {"2013-06-09 06:09"},
+         {Gbk("已签收")}},
+        {"two lines without a final CR LF", "t1  d1\r\nt2  d2", true, {"t1", "t2"}, {"d1", "d2"}},
+        {"two lines with a final CR LF", "t1  d1\r\nt2  d2\r\n", true, {"t1", "t2"}, {"d1", "d2"}},
+        {"empty body", "", false, {}, {}},
+        {"NUL first", "\0t  d"s, false, {}, {}},
+        {"bytes after a NUL are ignored", "t  d\0garbage"s, true, {"t"}, {"d"}},
+        {"no two blanks", "t d", false, {}, {}},
+        {"description with two blanks", "t  d  e", false, {}, {}},
+        {"blank line between steps", "t1  d1\r\n\r\nt2  d2", false, {"t1"}, {"d1"}},
+        {"leading two blanks give an empty time", "  d", true, {""}, {"d"}},
+        {"three blanks keep one in the description", "t   d", true, {"t"}, {" d"}},
+        {"four blanks make three members", "t    d", false, {}, {}},
+        {"two blanks at the end add no third member", "t  d  ", true, {"t"}, {"d"}},
+        {"a time alone is one member", "t  ", false, {}, {}},
+        {"LF alone stays inside a step", "t  d\ne", true, {"t"}, {"d\ne"}},
+        {"an HTML error page", "<html><body>Not Found</body></html>", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextArray times{}, descriptions{};
+        EXPECT_EQ(ParseTrackingAnswer(c.body, times, descriptions), c.ok);
+        EXPECT_EQ(times, c.times);
+        EXPECT_EQ(descriptions, c.descriptions);
+    }
+}
+
+TEST(TrackingAnswer, AppendsToWhatTheCallerHolds) {
+    TextArray times{"old"}, descriptions{"old"};
+    EXPECT_TRUE(ParseTrackingAnswer("t  d", times, descriptions));
+    EXPECT_EQ(times, (TextArray{"old", "t"}));
+}
+
+std::string ExpectedHead(const std::string& host, const std::string& target) {
+    const std::string url = "http://" + host + target;
+    return "GET " + target + " HTTP/1.1\r\n" + "Host: " + host +
+           "\r\n"
+           "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727) "
+           "CometHTTP\r\n"
+           "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+           "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n"
+           "Referer: " +
+           url +
+           "\r\n"
+           "Accept-Language: zh-cn\r\n"
+           "Accept-Encoding: gzip, deflate\r\n"
+           "\r\n";
+}
+
+TEST(TrackingRequest, GoesOutByteForByteWithTheFiveHeaderLines) {
+    FakeTrackingService fake;
+    fake.SetDefault(FakeReply::Body("t  d"));
+    TrackingService service(Settings(fake.Host()));
+    struct Case {
+        const char* name;
+        Text number;
+        std::string target;
+    };
+    const Text chinese = Gbk("顺丰");
+    const std::vector<Case> cases = {
+        {"plain number", "EA123456789CN",
+         "/?com=ems&nu=EA123456789CN&id=" + std::string(kKey) + "&type=text"},
+        // Blanks would make the request line invalid, so only they (and the like) are escaped; the
+        // decoded value is still the number as typed.
+        {"blanks, ampersand, Chinese and [id]", "A B&C" + chinese + "[id]",
+         "/?com=ems&nu=A%20B&C" + chinese + std::string(kKey) + "&id=" + kKey + "&type=text"},
+        {"CR LF cannot add a header line", "123456\r\nX-Evil: 1",
+         "/?com=ems&nu=123456%0D%0AX-Evil:%201&id=" + std::string(kKey) + "&type=text"},
+        {"'#' would cut the URL", "123#456", "/?com=ems&nu=123%23456&id=" + std::string(kKey) + "&type=text"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TextArray times, descriptions;
+        EXPECT_TRUE(service.TrackingQuery("ems", cases[i].number, times, descriptions));
+        ASSERT_TRUE(fake.WaitForRequests(i + 1, 2000));
+        EXPECT_EQ(fake.Requests()[i], ExpectedHead(fake.Host(), cases[i].target));
+    }
+}
+
+TEST(TrackingRequest, ReadsAnyStatusAndDecodesCompressedAnswers) {
+    FakeTrackingService fake;
+    TrackingService service(Settings(fake.Host()));
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        bool ok;
+    };
+    const std::string answer = "2013-06-09  " + Gbk("已签收") + "\r\n2013-06-10  " + Gbk("派送中");
+    const std::vector<Case> cases = {
+        {"error status with a valid body", FakeReply::Body(answer, 500), true},
+        {"error status with an error page", FakeReply::Body("<html>404</html>", 404), false},
+        {"empty body", FakeReply::Body(""), false},
+        {"gzip", FakeReply::Encoded(answer, "gzip"), true},
+        {"deflate", FakeReply::Encoded(answer, "deflate"), true},
+        {"connection reset", FakeReply::Reset(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.Queue(c.reply);
+        TextArray times, descriptions;
+        EXPECT_EQ(service.TrackingQuery("ems", "123456", times, descriptions), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(descriptions, (TextArray{Gbk("已签收"), Gbk("派送中")}));
+        }
+    }
+}
+
+TEST(TrackingRequest, FollowsRedirectsButNotForever) {
+    FakeTrackingService fake;
+    TrackingService service(Settings(fake.Host()));
+    fake.Queue(FakeReply::Redirect("/moved?x=1"));
+    fake.Queue(FakeReply::Body("t  d"));
+    TextArray times, descriptions;
+    EXPECT_TRUE(service.TrackingQuery("ems", "123456", times, descriptions));
+    ASSERT_EQ(fake.Requests().size(), 2u);
+    EXPECT_EQ(fake.Requests()[1].substr(0, 20), "GET /moved?x=1 HTTP/");
+
+    // A redirect to itself fails the query instead of spinning.
+    fake.SetDefault(FakeReply::Redirect("/loop"));
+    TextArray t2, d2;
+    EXPECT_FALSE(service.TrackingQuery("ems", "123456", t2, d2));
+    EXPECT_LE(fake.Requests().size(), 2u + 1u + 10u);
+}
+
+TEST(TrackingRequest, KeepsCookiesForTheRun) {
+    FakeTrackingService fake;
+    TrackingService service(Settings(fake.Host()));
+    FakeReply first = FakeReply::Body("t  d");
+    first.extraHeaders = "Set-Cookie: session=abc; Path=/\r\n";
+    fake.Queue(first);
+    fake.SetDefault(FakeReply::Body("t  d"));
+    TextArray times, descriptions;
+    ASSERT_TRUE(service.TrackingQuery("ems", "123456", times, descriptions));
+    ASSERT_TRUE(service.TrackingQuery("ems", "123456", times, descriptions));
+    ASSERT_EQ(fake.Requests().size(), 2u);
+    EXPECT_EQ(fake.Requests()[0].find("Cookie:"), std::string::npos);
+    EXPECT_NE(fake.Requests()[1].find("\r\nCookie: session=abc\r\n"), std::string::npos)
+        << fake.Requests()[1];
+}
+
+TEST(TrackingRequest, AWaitThatGivesUpCancelsTheTransfer) {
+    FakeTrackingService fake;
+    fake.SetDefault(FakeReply::Never());
+    TrackingService service(Settings(fake.Host(), 300));
+    QElapsedTimer clock;
+    clock.start();
+    TextArray times, descriptions;
+    EXPECT_FALSE(service.TrackingQuery("ems", "123456", times, descriptions));
+    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the abandoned transfer kept its connection";
+}
+
+TEST(TrackingRequest, ASlowAnswerWithinTheWaitArrives) {
+    FakeTrackingService fake;
+    fake.SetDefault(FakeReply::Body("t  d", 200, 400));
+    TrackingService service(Settings(fake.Host(), 2000));
+    TextArray times, descriptions;
+    EXPECT_TRUE(service.TrackingQuery("ems", "123456", times, descriptions));
+    EXPECT_EQ(times, TextArray{"t"});
+}
+
+TEST(TrackingRequest, NobodyListeningFails) {
+    std::string host;
+    {
+        FakeTrackingService gone;
+        host = gone.Host();
+    }
+    TrackingService service(Settings(host));
+    TextArray times, descriptions;
+    EXPECT_FALSE(service.TrackingQuery("ems", "123456", times, descriptions));
+}
+
+}  // namespace
+}  // namespace yjx
