@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ok) {
         for (std::size_t i = 0; i < times.size(); ++i) {
             // A step is exactly two members: neither part holds another separator or a line end.
-            if (yjx::Split(times[i], "  ").size() > 1 || yjx::Split(descriptions[i], "  ").size() > 1) std::abort();
+            if (yjx::Split(times[i], "  ").size() > 1 || yjx::Split(descriptions[i], "  ").size() > 1)
+                std::abort();
             if (yjx::FindText(descriptions[i], "\r\n") != std::string_view::npos) std::abort();
         }
     }

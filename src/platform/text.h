@@ -34,6 +34,9 @@ std::size_t FindText(std::string_view text, std::string_view needle, std::size_t
 // A limit of 0 or less yields nothing; without a limit the member count is unbounded. The rest after
 // the last separator becomes a member only when it is not empty, and a reached limit drops the rest.
 TextArray Split(std::string_view text, std::string_view separator, std::optional<int> limit = std::nullopt);
+// The same into an array that is emptied first, so that a loop can reuse its storage.
+void SplitInto(std::string_view text, std::string_view separator, TextArray& members,
+               std::optional<int> limit = std::nullopt);
 
 // Every occurrence replaced in one left-to-right pass, never rescanning an inserted value.
 Text ReplaceAll(std::string_view text, std::string_view placeholder, std::string_view value);
