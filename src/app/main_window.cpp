@@ -164,6 +164,10 @@ void MainWindow::BuildControls() {
 
 void MainWindow::BindEvents() {
     connect(按钮1, &QPushButton::clicked, this, [this] { On按钮1Clicked(); });
+    connect(超级列表框2, &ReportList::doubleClicked, this, [this] { RequeryFromHistory(); });
+    connect(超级列表框2, &ReportList::rightClicked, this, [this] { ShowHistoryMenu(); });
+    connect(删除该记录, &QAction::triggered, this, [this] { DeleteHistoryRecord(); });
+    connect(全部删除, &QAction::triggered, this, [this] { DeleteAllHistory(); });
 }
 
 void MainWindow::OnCreated() {

@@ -11,14 +11,19 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWidget>
+#include <functional>
 
 #include "app/courier_table.h"
+#include "history/query_time.h"
 #include "platform/dialogs.h"
 #include "platform/record_database.h"
 #include "platform/report_list.h"
 #include "query/tracking_query.h"
 
 namespace yjx {
+
+// The whole number a list cell starts with (its leading digits); 0 when there are none.
+std::int64_t LeadingInteger(std::string_view text);
 
 class MainWindow final : public QWidget {
 public:
@@ -32,14 +37,23 @@ public:
     void On按钮1Clicked();
     void ShowTrackingResult(const TextArray& times, const TextArray& descriptions);
 
-    // Saving a successful query.
-    void OfferToSaveQuery();
+    // Saving a successful query: the company entry and the number it was asked with, which other
+    // handlers running while it waited may since have changed on screen.
+    void OfferToSaveQuery(int selectedEntry, const Text& queriedNumber);
+
+    // History page.
+    void RequeryFromHistory();
+    void ShowHistoryMenu();
+    void DeleteHistoryRecord();
+    void DeleteAllHistory();
 
     // History.
     void OpenHistoryStore();
     void RefreshHistory();
 
     RecordDatabase& Database() { return database_; }
+    // Where the time of a saved query comes from; tests set their own.
+    void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
     const CourierTable& Couriers() const { return couriers_; }
 
     QTabWidget* 选择夹1;
@@ -72,11 +86,14 @@ private:
     void BindEvents();
     void RenumberIds();
     Text HistoryCell(std::int64_t record, int column);
+    // The number in column 0 of the history list's selected row.
+    std::int64_t SelectedRowNumber() const;
 
     Dialogs& dialogs_;
     CourierTable couriers_;
     RecordDatabase database_;
     TrackingService tracking_;
+    std::function<LocalTime()> clock_ = CurrentLocalTime;
     // Set once the window is closed: a handler still waiting for an answer then ends quietly.
     bool closed_ = false;
 };

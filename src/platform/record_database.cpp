@@ -22,9 +22,10 @@
 namespace yjx {
 namespace {
 
-// Rows fetched per read of the file: the program walks the records in order, so one query serves
-// many records without keeping a statement (and with it a read lock on the file) open in between.
-constexpr int kWindowRows = 256;
+// Values of one field fetched per read of the file: the program walks the records in order, so one
+// query serves many records without keeping a statement (and with it a read lock on the file) open
+// in between, and a search by one field reads only that field.
+constexpr int kWindowRows = 1024;
 // How long a change waits for another process's lock before it reports failure.
 constexpr int kBusyTimeoutMs = 500;
 
@@ -209,14 +210,19 @@ struct RecordDatabase::Table {
     std::int64_t dataVersion = -1;
     int batchDepth = 0;
 
-    std::int64_t windowFirst = 0;            // record number of window[0]
-    std::vector<std::vector<Value>> window;  // a few consecutive records as stored
+    // Per field, the values of a few consecutive records as stored.
+    struct Window {
+        std::int64_t first = 0;  // record number of values[0]; 0 when empty
+        std::vector<Value> values;
+        Stmt select;  // prepared when first needed
+    };
+    std::vector<Window> windows;
 
-    Stmt selectRows, selectIds, insert, deleteRow, deleteAll, dataVersionStmt;
+    Stmt selectIds, insert, deleteRow, deleteAll, dataVersionStmt;
     std::vector<Stmt> updates;  // one per field, prepared when first needed
 
     ~Table() {
-        selectRows.reset();
+        windows.clear();
         selectIds.reset();
         insert.reset();
         deleteRow.reset();
@@ -241,8 +247,10 @@ struct RecordDatabase::Table {
     std::int64_t Count() const { return static_cast<std::int64_t>(rowids.size()); }
 
     void DropWindow() {
-        window.clear();
-        windowFirst = 0;
+        for (Window& w : windows) {
+            w.first = 0;
+            w.values.clear();
+        }
     }
 
     bool LoadRowids() {
@@ -325,33 +333,36 @@ struct RecordDatabase::Table {
         return ok;
     }
 
-    // The stored values of record n, or nullptr when there is no such record.
-    std::vector<Value>* Row(std::int64_t n) {
+    // The stored value of field `index` in record n, or nullptr when there is no such record.
+    Value* Cell(std::int64_t n, int index) {
         if (n < 1 || n > Count()) return nullptr;
-        const auto offset = n - windowFirst;
-        if (windowFirst == 0 || offset < 0 || offset >= static_cast<std::int64_t>(window.size())) {
-            if (!LoadWindow(n)) return nullptr;
-            return &window.front();
+        Window& w = windows[static_cast<std::size_t>(index)];
+        const auto offset = n - w.first;
+        if (w.first == 0 || offset < 0 || offset >= static_cast<std::int64_t>(w.values.size())) {
+            if (!LoadWindow(n, w, index)) return nullptr;
+            return &w.values.front();
         }
-        return &window[static_cast<std::size_t>(offset)];
+        return &w.values[static_cast<std::size_t>(offset)];
     }
 
-    bool LoadWindow(std::int64_t n) {
-        DropWindow();
-        sqlite3_stmt* stmt = selectRows.get();
+    bool LoadWindow(std::int64_t n, Window& w, int index) {
+        w.first = 0;
+        w.values.clear();
+        if (!w.select) {
+            w.select = Prepare("SELECT rowid, " + Quoted(fields[static_cast<std::size_t>(index)].name) +
+                               " FROM records WHERE rowid >= ? ORDER BY rowid LIMIT ?");
+            if (!w.select) return false;
+        }
+        sqlite3_stmt* stmt = w.select.get();
         Reset reset{stmt};
         sqlite3_bind_int64(stmt, 1, rowids[static_cast<std::size_t>(n - 1)]);
         sqlite3_bind_int(stmt, 2, kWindowRows);
-        const int columns = static_cast<int>(fields.size());
         for (std::int64_t next = n; next <= Count() && sqlite3_step(stmt) == SQLITE_ROW; ++next) {
             if (sqlite3_column_int64(stmt, 0) != rowids[static_cast<std::size_t>(next - 1)]) break;
-            std::vector<Value> values;
-            values.reserve(fields.size());
-            for (int c = 1; c <= columns; ++c) values.push_back(Column(stmt, c));
-            window.push_back(std::move(values));
+            w.values.push_back(Column(stmt, 1));
         }
-        if (window.empty()) return false;  // removed behind our back; Sync will notice
-        windowFirst = n;
+        if (w.values.empty()) return false;  // removed behind our back; Sync will notice
+        w.first = n;
         return true;
     }
 
@@ -441,8 +452,6 @@ bool RecordDatabase::Open(const std::string& fileName) {
 
     std::string columns;
     for (const auto& f : table->fields) columns += ", " + Quoted(f.name);
-    table->selectRows =
-        table->Prepare("SELECT rowid" + columns + " FROM records WHERE rowid >= ? ORDER BY rowid LIMIT ?");
     table->selectIds = table->Prepare("SELECT rowid FROM records ORDER BY rowid");
     table->insert = table->Prepare("INSERT INTO records(" + columns.substr(2) + ") VALUES(" + [&] {
         std::string q;
@@ -453,7 +462,8 @@ bool RecordDatabase::Open(const std::string& fileName) {
     table->deleteAll = table->Prepare("DELETE FROM records");
     table->dataVersionStmt = table->Prepare("PRAGMA data_version");
     table->updates.resize(table->fields.size());
-    if (!table->selectRows || !table->selectIds || !table->insert || !table->deleteRow || !table->deleteAll ||
+    table->windows.resize(table->fields.size());
+    if (!table->selectIds || !table->insert || !table->deleteRow || !table->deleteAll ||
         !table->dataVersionStmt)
         return false;
     // The record order is read when first needed: the history's renumbering reads it anyway.
@@ -540,8 +550,8 @@ Value RecordDatabase::ReadRecord(std::int64_t n, std::string_view name) {
     for (std::size_t i = 0; i < t.fields.size(); ++i) {
         if (!SameName(t.fields[i].name, name)) continue;
         if (!t.underTest) t.Sync();
-        const auto* row = t.Row(n);
-        return row ? ForProgram((*row)[i]) : Value{};
+        const Value* cell = t.Cell(n, static_cast<int>(i));
+        return cell ? ForProgram(*cell) : Value{};
     }
     return {};
 }
@@ -558,9 +568,8 @@ bool RecordDatabase::NumberRecords(std::string_view name) {
 Value RecordDatabase::ReadAt(int index) {
     Table& t = *current_;
     if (!t.underTest) t.Sync();  // the cached window may hold what another process has since changed
-    const auto* row = t.Row(t.underTest ? t.underTest : t.cursor);
-    if (!row) return std::monostate{};
-    return ForProgram((*row)[static_cast<std::size_t>(index)]);
+    const Value* cell = t.Cell(t.underTest ? t.underTest : t.cursor, index);
+    return cell ? ForProgram(*cell) : Value{};
 }
 
 Text RecordDatabase::TextAt(int index) {
@@ -612,9 +621,9 @@ bool RecordDatabase::WriteAt(int index, const Value& value) {
     Value converted;
     if (!Converted(field.type, value, converted)) return false;
     Value stored = Stored(field.type, std::move(converted));
-    auto* row = t.Row(n);
-    // The file already holds it: renumbering an ordered store then costs no writes at all.
-    if (row && (*row)[static_cast<std::size_t>(index)] == stored) return true;
+    Value* cell = t.Cell(n, index);
+    // The file already holds it: nothing to write.
+    if (cell && *cell == stored) return true;
 
     sqlite3_stmt* stmt = t.Update(index);
     if (!stmt) return false;
@@ -622,7 +631,7 @@ bool RecordDatabase::WriteAt(int index, const Value& value) {
     Bind(stmt, 1, stored);
     sqlite3_bind_int64(stmt, 2, t.rowids[static_cast<std::size_t>(n - 1)]);
     if (sqlite3_step(stmt) != SQLITE_DONE) return false;
-    if (row) (*row)[static_cast<std::size_t>(index)] = std::move(stored);
+    if (cell) *cell = std::move(stored);
     return true;
 }
 

@@ -16,7 +16,8 @@ void MainWindow::On按钮1Clicked() {
         快递单号->setFocus();
         return;
     }
-    const Text companyCode = CourierCode(ItemValue(组合框1, 组合框1->currentIndex()));
+    const int selectedEntry = 组合框1->currentIndex();
+    const Text companyCode = CourierCode(ItemValue(组合框1, selectedEntry));
     const Text trackingNumber = EditText(快递单号);
     const bool found = tracking_.TrackingQuery(companyCode, trackingNumber, times, descriptions);
     if (closed_) return;
@@ -25,7 +26,7 @@ void MainWindow::On按钮1Clicked() {
         return;
     }
     ShowTrackingResult(times, descriptions);
-    OfferToSaveQuery();
+    OfferToSaveQuery(selectedEntry, trackingNumber);
 }
 
 void MainWindow::ShowTrackingResult(const TextArray& times, const TextArray& descriptions) {

@@ -1,0 +1,19 @@
+// The time a query was kept, as the history shows it.
+#pragma once
+
+#include "platform/text.h"
+
+namespace yjx {
+
+struct LocalTime {
+    int year, month, day;
+    int hour, minute, second;  // 24-hour clock
+};
+
+LocalTime CurrentLocalTime();
+
+// "2013年6月9日6时9分37秒": the date always; then the time down to its last part that is not
+// zero, with no leading zeros; midnight gives the date alone.
+Text FormatQueryTime(const LocalTime& time);
+
+}  // namespace yjx
