@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <QDir>
+#include <cstdlib>
+#include <filesystem>
 
 #include "history/history_schema.h"
 
@@ -45,6 +49,31 @@ std::string QuerySql(const std::string& path, const std::string& sql) {
 
 std::string IntegrityCheck(const std::string& path) {
     return QuerySql(path, "PRAGMA integrity_check");
+}
+
+bool OpenedReadOnly(const std::string& path, const std::function<void()>& f) {
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (geteuid() != 0) {
+        f();
+        return true;
+    }
+    fs::permissions(fs::path(path).parent_path(), fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add);
+    if (seteuid(65534) != 0) return false;
+    f();
+    if (seteuid(0) != 0) std::abort();  // the rest of the run would go wrong in odd ways
+    return true;
+}
+
+LockedFile::LockedFile(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+LockedFile::~LockedFile() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
 }
 
 void MakeHistoryFile(const std::string& path) {

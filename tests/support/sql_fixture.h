@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
+
+struct sqlite3;
 
 namespace yjx::test {
 
@@ -15,6 +18,23 @@ std::string IntegrityCheck(const std::string& path);
 
 // The program's own schema, created by the program's own code.
 void MakeHistoryFile(const std::string& path);
+
+// Makes the file read-only and runs `f` as an unprivileged user when running as root, who would
+// otherwise write through any permission bits. A database opened inside `f` stays read-only.
+// Returns false when the switch was not possible.
+bool OpenedReadOnly(const std::string& path, const std::function<void()>& f);
+
+// Holds the file's write lock, as another program in the middle of a change would.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path);
+    ~LockedFile();
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
 
 // A temporary folder that is also the current directory while it lives.
 class TempCwd {
