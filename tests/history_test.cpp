@@ -32,9 +32,9 @@ protected:
     }
 
     std::string Column(const char* field) {
-        return QuerySql(cwd.Path("History.dat"),
-                        std::string("SELECT group_concat(") + field + ", ',') FROM (SELECT " + field +
-                            " FROM records ORDER BY rowid)");
+        return QuerySql(cwd.Path("History.dat"), std::string("SELECT group_concat(") + field +
+                                                     ", ',') FROM (SELECT " + field +
+                                                     " FROM records ORDER BY rowid)");
     }
 
     void ThreeRecords() {
@@ -66,8 +66,9 @@ TEST_F(HistoryTest, ANewNumberIsSavedAsTheLastRecordAndListed) {
     EXPECT_EQ(GbkToUtf8(dialogs.shown[2].text), "保存中通快递ZT123456成功!");
     EXPECT_EQ(dialogs.shown[2].flags, kInfoFlags);
 
-    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT id || '|' || 备注名称 || '|' || 公司名称 || '|' || 公司代码 || '|' || "
-                                                "快递单号 || '|' || 查询时间 FROM records WHERE rowid = 4"),
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
+                       "SELECT id || '|' || 备注名称 || '|' || 公司名称 || '|' || 公司代码 || '|' || "
+                       "快递单号 || '|' || 查询时间 FROM records WHERE rowid = 4"),
               "4|妈妈的包裹|中通快递|zhongtong|ZT123456|2013年6月9日6时9分37秒");
     const auto rows = Rows(*window->超级列表框2);
     ASSERT_EQ(rows.size(), 4u);
@@ -132,7 +133,8 @@ TEST_F(HistoryTest, WithoutADatabaseTheSaveIsAskedAndReportedAsFailed) {
     dialogs.answers = {kAnswerYes};
     dialogs.inputs = {Gbk("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!"}));
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!"}));
     EXPECT_EQ(dialogs.shown.back().flags, kErrorFlags);
     // The history page has nothing to act on.
     dialogs.shown.clear();
@@ -221,7 +223,8 @@ TEST_F(HistoryTest, DeletingTheMiddleRecordKeepsTheOthersInOrderRenumbered) {
     dialogs.shown.clear();
     dialogs.answers = {kAnswerYes};
     window->DeleteHistoryRecord();
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除单号为:222222222222的记录?", "删除成功!"}));
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"你确定删除单号为:222222222222的记录?", "删除成功!"}));
     EXPECT_EQ(dialogs.shown[1].flags, kInfoFlags);
     EXPECT_EQ(Column("id"), "1,2");
     EXPECT_EQ(Column("快递单号"), "EA111111111CN,1Z3333333333");
@@ -286,8 +289,9 @@ TEST_F(HistoryTest, AReadOnlyHistoryReportsEveryChangeAsFailed) {
     Select(*window, 2);
     window->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(),
-              (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!", "你确定删除单号为:EA111111111CN的记录?",
-                                        "删除失败!", "你确定删除所有记录?", "全部删除失败!", "查询记录失败!"}));
+              (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!",
+                                        "你确定删除单号为:EA111111111CN的记录?", "删除失败!",
+                                        "你确定删除所有记录?", "全部删除失败!", "查询记录失败!"}));
     EXPECT_EQ(Column("快递单号"), "EA111111111CN,222222222222,1Z3333333333");
     EXPECT_EQ(window->超级列表框2->RowCount(), 3);
 }
@@ -336,9 +340,11 @@ TEST_F(HistoryTest, WhatChangesOnScreenWhileAQueryWaitsIsNotWhatGetsSaved) {
     dialogs.answers = {kAnswerYes};
     dialogs.inputs = {Gbk("备注")};
     window->On按钮1Clicked();
-    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"是否保存该单号记录", "保存中通快递ZT123456成功!"}));
-    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT 公司名称 || '|' || 公司代码 || '|' || 快递单号 FROM records "
-                                                "WHERE rowid = (SELECT max(rowid) FROM records)"),
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"是否保存该单号记录", "保存中通快递ZT123456成功!"}));
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
+                       "SELECT 公司名称 || '|' || 公司代码 || '|' || 快递单号 FROM records "
+                       "WHERE rowid = (SELECT max(rowid) FROM records)"),
               "中通快递|zhongtong|ZT123456");
     EXPECT_EQ(Column("id"), "1,2,3,4");
     EXPECT_EQ(Rows(*window->超级列表框1), std::vector<std::string>{"t|first press"});

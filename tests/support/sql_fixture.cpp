@@ -26,7 +26,8 @@ void RunSql(const std::string& path, const std::string& sql) {
 std::string QuerySql(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     std::string result;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Read-write, so that a journal left by a killed writer is rolled back as any writer would.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         ADD_FAILURE() << "cannot open " << path;
         sqlite3_close(db);
         return result;

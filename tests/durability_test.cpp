@@ -1,0 +1,63 @@
+// A saved record survives the program being killed at any moment.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <random>
+#include <set>
+
+#include "platform/record_database.h"
+#include "support/sql_fixture.h"
+
+namespace {
+
+TEST(Durability, AKillDuringASeriesOfSavesLosesNoAcknowledgedRecord) {
+    QTemporaryDir dir;
+    const std::string history = dir.filePath(QStringLiteral("History.dat")).toStdString();
+    yjx::test::MakeHistoryFile(history);
+    std::mt19937 random(20131219);
+    std::set<std::string> acknowledged;
+    long next = 1;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QProcess saver;
+        saver.setWorkingDirectory(dir.path());
+        saver.start(QStringLiteral(SAVE_LOOP), {QString::number(next)});
+        ASSERT_TRUE(saver.waitForStarted());
+        // Kill after a varying number of saves, so the kill lands at a different point of a save.
+        const int saves = std::uniform_int_distribution<int>(3, 40)(random);
+        int seen = 0;
+        std::string pending;
+        while (seen < saves && saver.waitForReadyRead(10000)) {
+            pending += saver.readAllStandardOutput().toStdString();
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;
+                 pending.erase(0, end + 1)) {
+                const std::string line = pending.substr(0, end);
+                ASSERT_EQ(line.rfind("acknowledged 保存EMS快递", 0), 0u) << line;
+                acknowledged.insert(line.substr(std::string("acknowledged 保存EMS快递").size(),
+                                                line.size() - std::string("acknowledged 保存EMS快递").size() -
+                                                    std::string("成功!").size()));
+                ++seen;
+            }
+        }
+        ASSERT_EQ(seen, saves);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
+        saver.kill();
+        saver.waitForFinished();
+        next += 1000;
+
+        EXPECT_EQ(yjx::test::IntegrityCheck(history), "ok");
+        yjx::RecordDatabase db;
+        ASSERT_TRUE(db.Open(history));
+        std::set<std::string> kept;
+        for (std::int64_t n = 1; n <= db.RecordCount(); ++n) {
+            db.GoTo(n);
+            kept.insert(db.ReadText("快递单号"));
+        }
+        for (const std::string& number : acknowledged)
+            EXPECT_TRUE(kept.count(number)) << number << " was lost";
+    }
+}
+
+}  // namespace
