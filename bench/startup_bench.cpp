@@ -2,7 +2,6 @@
 // and 100,000 records, against a bare Qt program showing an empty window, all in the same run.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "history/history_schema.h"
+#include "bench/history_file.h"
 
 extern char** environ;
 
@@ -66,37 +65,14 @@ bool StartOnce(const std::string& program, const char* mode, Sample& sample) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void FillHistory(const std::string& path, int records) {
-    yjx::CreateHistoryFile(path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
-    for (int i = 1; i <= records; ++i) {
-        const std::string remark = "给妈妈的包裹" + std::to_string(i);
-        const std::string number = "EA" + std::to_string(100000000 + i) + "CN";
-        sqlite3_bind_int(insert, 1, i);
-        sqlite3_bind_text(insert, 2, remark.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, "中国邮政平邮", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, "pingyou", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, number.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 6, "2013年12月19日23时59分59秒", -1, SQLITE_STATIC);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
 // Each configuration gets a folder with its own copy of the child and its own History.dat.
 std::string PrepareFolder(QTemporaryDir& root, const std::string& name, int records) {
     const QString folder = root.filePath(QString::fromStdString(name));
     QDir().mkpath(folder);
     const QString program = folder + QStringLiteral("/startup_child");
     QFile::copy(QStringLiteral(STARTUP_CHILD), program);
-    if (records >= 0) FillHistory((folder + QStringLiteral("/History.dat")).toStdString(), records);
+    if (records >= 0)
+        yjx::bench::FillHistory((folder + QStringLiteral("/History.dat")).toStdString(), records);
     return program.toStdString();
 }
 

@@ -628,3 +628,51 @@ TEST_F(RecordDatabaseTest, CreateFileMakesAnEmptyTableAndNeverReplacesAFile) {
 
 }  // namespace
 }  // namespace yjx
+
+namespace yjx {
+namespace {
+
+// Renumbering reads only the records added since the last one when nothing else changed, so every
+// other kind of change must still be caught.
+TEST_F(RecordDatabaseTest, NumberRecordsCatchesEveryKindOfChangeSinceTheLastNumbering) {
+    const std::string path = History({"A", "B", "C"});
+    ASSERT_TRUE(db_.Open(path));
+    const auto ids = [&] {
+        return QuerySql(path, "SELECT group_concat(id) FROM (SELECT id FROM records ORDER BY rowid)");
+    };
+    ASSERT_TRUE(db_.NumberRecords("id"));
+    EXPECT_EQ(ids(), "1,2,3");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"our own add",
+         [&] {
+             db_.Add({Value{}, Text("r"), Text("c"), Text("x"), Text("D")});
+         },
+         "1,2,3,4"},
+        {"our own write of an id", [&] { db_.GoTo(2), db_.Write("id", std::int64_t{99}); }, "1,2,3,4"},
+        {"another program's update", [&] { RunSql(path, "UPDATE records SET id = 50 WHERE rowid = 1"); },
+         "1,2,3,4"},
+        {"another program's insert", [&] { RunSql(path, InsertSql("E")); }, "1,2,3,4,5"},
+        {"a purge", [&] { db_.Delete([&] { return db_.ReadText(kNumber) == "B"; }), db_.Purge(); },
+         "1,2,3,4"},
+        {"a clear and an add",
+         [&] {
+             db_.Clear(), db_.Add({Value{}, Text("r"), Text("c"), Text("x"), Text("F")});
+         },
+         "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_TRUE(db_.NumberRecords("id"));
+        EXPECT_EQ(ids(), c.expected);
+    }
+    EXPECT_FALSE(db_.NumberRecords(kNumber));  // not a numeric field
+}
+
+}  // namespace
+}  // namespace yjx

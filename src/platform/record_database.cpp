@@ -98,11 +98,15 @@ std::string Quoted(const std::string& name) {
     return out + "\"";
 }
 
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Field names are compared without regard to case; most lookups spell them exactly.
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return a == b || (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                          return AsciiLower(x) == AsciiLower(y);
+                      }));
 }
 
 std::int64_t Truncated(double d) {
@@ -209,6 +213,10 @@ struct RecordDatabase::Table {
     std::int64_t underTest = 0;  // the record a predicate reads, 0 outside predicates
     std::int64_t dataVersion = -1;
     int batchDepth = 0;
+    // Records 1..numberedCount hold their own number in this field, as the last NumberRecords left
+    // them; -1 once anything may have changed that.
+    int numberedField = -1;
+    std::int64_t numberedCount = 0;
 
     // Per field, the values of a few consecutive records as stored.
     struct Window {
@@ -266,6 +274,7 @@ struct RecordDatabase::Table {
                       [&](std::int64_t id) { return !std::binary_search(rowids.begin(), rowids.end(), id); });
         DropWindow();
         cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
+        numberedField = -1;
         return true;
     }
 
@@ -284,15 +293,22 @@ struct RecordDatabase::Table {
     }
 
     // Record n gets the number n in field `index`. One pass reads the record order and the field
-    // together, and only records holding something else are written, all in one transaction.
+    // together, and only records holding something else are written, all in one transaction. When
+    // nothing but our own additions happened since the last numbering, only the added records are read.
     bool NumberRecords(int index) {
         const FieldType type = fields[static_cast<std::size_t>(index)].type;
         if (!IsNumeric(type)) return false;
-        Stmt scan = Prepare("SELECT rowid, " + Quoted(fields[static_cast<std::size_t>(index)].name) +
-                            " FROM records ORDER BY rowid");
-        if (!scan) return false;
         const std::int64_t version = DataVersion();
-        std::vector<std::int64_t> ids;
+        const std::int64_t known =
+            index == numberedField && version == dataVersion && numberedCount <= Count() ? numberedCount : 0;
+        numberedField = -1;
+        Stmt scan = Prepare("SELECT rowid, " + Quoted(fields[static_cast<std::size_t>(index)].name) +
+                            " FROM records WHERE rowid > ? ORDER BY rowid");
+        if (!scan) return false;
+        sqlite3_bind_int64(scan.get(), 1,
+                           known > 0 ? rowids[static_cast<std::size_t>(known - 1)]
+                                     : std::numeric_limits<std::int64_t>::min());
+        std::vector<std::int64_t> ids(rowids.begin(), rowids.begin() + known);
         ids.reserve(rowids.size());
         std::vector<std::pair<std::int64_t, Value>> writes;
         int rc;
@@ -311,24 +327,30 @@ struct RecordDatabase::Table {
         DropWindow();
         cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
         if (batchDepth == 0) dataVersion = version;
-        if (writes.empty()) return true;
 
-        const bool outer = batchDepth == 0;
-        bool ok = Exec(outer ? "BEGIN" : "SAVEPOINT number");
-        sqlite3_stmt* update = Update(index);
-        for (auto it = writes.begin(); ok && update && it != writes.end(); ++it) {
-            Reset reset{update};
-            Bind(update, 1, it->second);
-            sqlite3_bind_int64(update, 2, it->first);
-            ok = sqlite3_step(update) == SQLITE_DONE;
+        bool ok = true;
+        if (!writes.empty()) {
+            const bool outer = batchDepth == 0;
+            ok = Exec(outer ? "BEGIN" : "SAVEPOINT number");
+            sqlite3_stmt* update = Update(index);
+            for (auto it = writes.begin(); ok && update && it != writes.end(); ++it) {
+                Reset reset{update};
+                Bind(update, 1, it->second);
+                sqlite3_bind_int64(update, 2, it->first);
+                ok = sqlite3_step(update) == SQLITE_DONE;
+            }
+            ok = ok && update;
+            if (outer) {
+                ok = ok && Exec("COMMIT");
+                if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+            } else {
+                if (!ok) Exec("ROLLBACK TO number");
+                ok = Exec("RELEASE number") && ok;
+            }
         }
-        ok = ok && update;
-        if (outer) {
-            ok = ok && Exec("COMMIT");
-            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
-        } else {
-            if (!ok) Exec("ROLLBACK TO number");
-            ok = Exec("RELEASE number") && ok;
+        if (ok) {
+            numberedField = index;
+            numberedCount = Count();
         }
         return ok;
     }
@@ -632,6 +654,7 @@ bool RecordDatabase::WriteAt(int index, const Value& value) {
     sqlite3_bind_int64(stmt, 2, t.rowids[static_cast<std::size_t>(n - 1)]);
     if (sqlite3_step(stmt) != SQLITE_DONE) return false;
     if (cell) *cell = std::move(stored);
+    if (index == t.numberedField) t.numberedField = -1;
     return true;
 }
 
@@ -743,6 +766,7 @@ bool RecordDatabase::Purge() {
             return false;
         }
     }
+    if (!t.marked.empty()) t.numberedField = -1;  // the records behind the purged ones moved up
     std::erase_if(t.rowids, [&](std::int64_t id) { return t.marked.count(id) != 0; });
     t.marked.clear();
     t.DropWindow();
@@ -757,6 +781,7 @@ bool RecordDatabase::Clear() {
     if (sqlite3_step(t.deleteAll.get()) != SQLITE_DONE) return false;
     t.rowids.clear();
     t.marked.clear();
+    t.numberedCount = 0;
     t.DropWindow();
     t.cursor = 1;
     if (t.batchDepth == 0) t.dataVersion = t.DataVersion();
