@@ -328,26 +328,16 @@ struct RecordDatabase::Table {
         cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
         if (batchDepth == 0) dataVersion = version;
 
-        bool ok = true;
-        if (!writes.empty()) {
-            const bool outer = batchDepth == 0;
-            ok = Exec(outer ? "BEGIN" : "SAVEPOINT number");
-            sqlite3_stmt* update = Update(index);
-            for (auto it = writes.begin(); ok && update && it != writes.end(); ++it) {
-                Reset reset{update};
-                Bind(update, 1, it->second);
-                sqlite3_bind_int64(update, 2, it->first);
-                ok = sqlite3_step(update) == SQLITE_DONE;
-            }
-            ok = ok && update;
-            if (outer) {
-                ok = ok && Exec("COMMIT");
-                if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
-            } else {
-                if (!ok) Exec("ROLLBACK TO number");
-                ok = Exec("RELEASE number") && ok;
-            }
-        }
+        sqlite3_stmt* update = writes.empty() ? nullptr : Update(index);
+        const bool ok = writes.empty() || (update && AllOrNothing([&] {
+                                               for (const auto& [rowid, number] : writes) {
+                                                   Reset reset{update};
+                                                   Bind(update, 1, number);
+                                                   sqlite3_bind_int64(update, 2, rowid);
+                                                   if (sqlite3_step(update) != SQLITE_DONE) return false;
+                                               }
+                                               return true;
+                                           }));
         if (ok) {
             numberedField = index;
             numberedCount = Count();
@@ -397,6 +387,21 @@ struct RecordDatabase::Table {
         return updates[static_cast<std::size_t>(index)].get();
     }
 
+    // Runs the changes as one unit: a transaction of their own, or a savepoint inside a running
+    // batch, so that a failure part-way leaves nothing of them behind either way.
+    bool AllOrNothing(const std::function<bool()>& changes) {
+        const bool outer = batchDepth == 0;
+        bool ok = Exec(outer ? "BEGIN" : "SAVEPOINT unit") && changes();
+        if (outer) {
+            ok = ok && Exec("COMMIT");
+            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+        } else {
+            if (!ok) Exec("ROLLBACK TO unit");
+            ok = Exec("RELEASE unit") && ok;
+        }
+        return ok;
+    }
+
     // A failed commit leaves the file as it was before the batch; so must our picture of it be.
     void EndBatch() {
         if (--batchDepth > 0) return;
@@ -404,7 +409,6 @@ struct RecordDatabase::Table {
             if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
             LoadRowids();
         }
-        dataVersion = DataVersion();
     }
 };
 
@@ -697,7 +701,6 @@ bool RecordDatabase::Add(const std::vector<Value>& values) {
     }
     const auto it = std::find(t.rowids.begin(), t.rowids.end(), rowid);
     t.cursor = static_cast<std::int64_t>(it - t.rowids.begin()) + 1;
-    if (t.batchDepth == 0) t.dataVersion = t.DataVersion();
     return true;
 }
 
@@ -743,28 +746,17 @@ bool RecordDatabase::Purge() {
     if (!current_) return false;
     Table& t = *current_;
     t.Sync();
-    if (!t.marked.empty()) {
-        // All or nothing: a failed purge leaves every marked record in place, still marked.
-        const bool outer = t.batchDepth == 0;
-        bool ok = t.Exec(outer ? "BEGIN" : "SAVEPOINT purge");
-        for (auto it = t.marked.begin(); ok && it != t.marked.end(); ++it) {
-            Reset reset{t.deleteRow.get()};
-            sqlite3_bind_int64(t.deleteRow.get(), 1, *it);
-            ok = sqlite3_step(t.deleteRow.get()) == SQLITE_DONE;
-        }
-        if (outer) {
-            ok = ok && t.Exec("COMMIT");
-            if (!sqlite3_get_autocommit(t.db)) t.Exec("ROLLBACK");
-            t.dataVersion = t.DataVersion();
-        } else {
-            // Inside a batch the deletions that did succeed would otherwise commit with it.
-            if (!ok) t.Exec("ROLLBACK TO purge");
-            ok = t.Exec("RELEASE purge") && ok;
-        }
-        if (!ok) {
-            t.LoadRowids();
-            return false;
-        }
+    // All or nothing: a failed purge leaves every marked record in place, still marked.
+    if (!t.marked.empty() && !t.AllOrNothing([&] {
+            for (const std::int64_t rowid : t.marked) {
+                Reset reset{t.deleteRow.get()};
+                sqlite3_bind_int64(t.deleteRow.get(), 1, rowid);
+                if (sqlite3_step(t.deleteRow.get()) != SQLITE_DONE) return false;
+            }
+            return true;
+        })) {
+        t.LoadRowids();
+        return false;
     }
     if (!t.marked.empty()) t.numberedField = -1;  // the records behind the purged ones moved up
     std::erase_if(t.rowids, [&](std::int64_t id) { return t.marked.count(id) != 0; });
@@ -784,7 +776,6 @@ bool RecordDatabase::Clear() {
     t.numberedCount = 0;
     t.DropWindow();
     t.cursor = 1;
-    if (t.batchDepth == 0) t.dataVersion = t.DataVersion();
     return true;
 }
 
