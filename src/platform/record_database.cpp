@@ -591,30 +591,35 @@ bool RecordDatabase::NumberRecords(std::string_view name) {
     return false;
 }
 
-Value RecordDatabase::ReadAt(int index) {
+const Value* RecordDatabase::CellAt(int index) {
     Table& t = *current_;
     if (!t.underTest) t.Sync();  // the cached window may hold what another process has since changed
-    const Value* cell = t.Cell(t.underTest ? t.underTest : t.cursor, index);
+    return t.Cell(t.underTest ? t.underTest : t.cursor, index);
+}
+
+Value RecordDatabase::ReadAt(int index) {
+    const Value* cell = CellAt(index);
     return cell ? ForProgram(*cell) : Value{};
 }
 
+// Straight from the cached cell: a search reads one field of every record.
 Text RecordDatabase::TextAt(int index) {
     const FieldDef& field = current_->fields[static_cast<std::size_t>(index)];
-    Value v = ReadAt(index);
+    const Value* cell = CellAt(index);
     if (field.type == FieldType::Text) {
-        if (auto* text = std::get_if<Text>(&v)) return std::move(*text);
-        if (std::holds_alternative<std::monostate>(v)) return Text();
+        if (!cell || std::holds_alternative<std::monostate>(*cell)) return Text();
+        if (const auto* text = std::get_if<Text>(cell)) return Utf8ToGbk(*text);
     }
     Fatal(Gbk("历史记录文件已损坏：字段“") + Utf8ToGbk(field.name) + Gbk("”应为文本，程序无法继续运行。"));
 }
 
 double RecordDatabase::NumberAt(int index) {
     const FieldDef& field = current_->fields[static_cast<std::size_t>(index)];
-    const Value v = ReadAt(index);
+    const Value* cell = CellAt(index);
     if (IsNumeric(field.type)) {
-        if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
-        if (const auto* d = std::get_if<double>(&v)) return *d;
-        if (std::holds_alternative<std::monostate>(v)) return 0;
+        if (!cell || std::holds_alternative<std::monostate>(*cell)) return 0;
+        if (const auto* i = std::get_if<std::int64_t>(cell)) return static_cast<double>(*i);
+        if (const auto* d = std::get_if<double>(cell)) return *d;
     }
     Fatal(Gbk("历史记录文件已损坏：字段“") + Utf8ToGbk(field.name) + Gbk("”应为数值，程序无法继续运行。"));
 }

@@ -115,6 +115,7 @@ private:
     Table* Current() const;
     int FieldIndexOrDie(std::string_view name) const;
     int FieldIndexOrDie(int position) const;
+    const Value* CellAt(int index);
     Value ReadAt(int index);
     Text TextAt(int index);
     double NumberAt(int index);
