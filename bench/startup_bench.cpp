@@ -34,14 +34,14 @@ long long NowNs() {
 }
 
 // Runs the child once; false when it did not report a shown window.
-bool StartOnce(const std::string& program, const char* mode, Sample& sample) {
+bool StartOnce(const std::string& program, Sample& sample) {
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(mode), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = 0;
     const long long start = NowNs();
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
@@ -69,17 +69,17 @@ bool StartOnce(const std::string& program, const char* mode, Sample& sample) {
 std::string PrepareFolder(QTemporaryDir& root, const std::string& name, int records) {
     const QString folder = root.filePath(QString::fromStdString(name));
     QDir().mkpath(folder);
-    const QString program = folder + QStringLiteral("/startup_child");
-    QFile::copy(QStringLiteral(STARTUP_CHILD), program);
+    const QString program = folder + QStringLiteral("/startup");
+    QFile::copy(records < 0 ? QStringLiteral(STARTUP_BARE) : QStringLiteral(STARTUP_CHILD), program);
     if (records >= 0)
         yjx::bench::FillHistory((folder + QStringLiteral("/History.dat")).toStdString(), records);
     return program.toStdString();
 }
 
-void BM_Startup(benchmark::State& state, std::string name, std::string program, const char* mode) {
+void BM_Startup(benchmark::State& state, std::string name, std::string program) {
     for (auto _ : state) {
         Sample sample{};
-        if (!StartOnce(program, mode, sample)) {
+        if (!StartOnce(program, sample)) {
             state.SkipWithError("the child did not show its window");
             return;
         }
@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, records] : configs) {
         const std::string program =
             PrepareFolder(root, name == "bare" ? "bare" : "app" + std::to_string(records), records);
-        const char* mode = name == "bare" ? "bare" : "app";
-        benchmark::RegisterBenchmark(("Startup/" + name).c_str(), BM_Startup, name, program, mode)
+        benchmark::RegisterBenchmark(("Startup/" + name).c_str(), BM_Startup, name, program)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
