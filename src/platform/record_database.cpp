@@ -269,13 +269,14 @@ struct RecordDatabase::Table {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(stmt, 0));
         if (rc != SQLITE_DONE) return false;
-        rowids = std::move(ids);
-        std::erase_if(marked,
-                      [&](std::int64_t id) { return !std::binary_search(rowids.begin(), rowids.end(), id); });
-        DropWindow();
-        cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
+        AdoptRecordOrder(std::move(ids));
         numberedField = -1;
         return true;
+    }
+
+    // The file's record order as just read: marks of records gone go with them.
+    void AdoptRecordOrder(std::vector<std::int64_t> ids) {
+        AdoptRecordOrder(std::move(ids));
     }
 
     std::int64_t DataVersion() {
@@ -321,11 +322,7 @@ struct RecordDatabase::Table {
         }
         scan.reset();
         if (rc != SQLITE_DONE) return false;
-        rowids = std::move(ids);
-        std::erase_if(marked,
-                      [&](std::int64_t id) { return !std::binary_search(rowids.begin(), rowids.end(), id); });
-        DropWindow();
-        cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
+        AdoptRecordOrder(std::move(ids));
         if (batchDepth == 0) dataVersion = version;
 
         sqlite3_stmt* update = writes.empty() ? nullptr : Update(index);
