@@ -276,7 +276,11 @@ struct RecordDatabase::Table {
 
     // The file's record order as just read: marks of records gone go with them.
     void AdoptRecordOrder(std::vector<std::int64_t> ids) {
-        AdoptRecordOrder(std::move(ids));
+        rowids = std::move(ids);
+        std::erase_if(marked,
+                      [&](std::int64_t id) { return !std::binary_search(rowids.begin(), rowids.end(), id); });
+        DropWindow();
+        cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
     }
 
     std::int64_t DataVersion() {
