@@ -13,9 +13,7 @@
 #include "platform/codec.h"
 #include "platform/fatal.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -435,7 +433,7 @@ bool RecordDatabase::CreateFile(const std::string& path, const std::vector<Field
     sqlite3_close_v2(db);
     // Moving the finished file into place without replacing: an existing History.dat is never lost.
 #ifdef _WIN32
-    ok = ok && MoveFileA(temp.c_str(), path.c_str()) != 0;
+    ok = ok && std::filesystem::copy_file(temp, path, std::filesystem::copy_options::none, ec);
 #else
     ok = ok && ::link(temp.c_str(), path.c_str()) == 0;
 #endif
