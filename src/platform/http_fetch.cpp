@@ -10,9 +10,57 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 namespace yjx {
 namespace {
+
+// libcurl and the score of libraries it brings are loaded when the first query needs them, not
+// when the program starts: they would add a tenth to the time until the window shows.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
+    decltype(&::curl_share_cleanup) share_cleanup = nullptr;
+};
+
+// Null when libcurl cannot be had: every query then fails like one without a network.
+const CurlLibrary* Curl() {
+    static const CurlLibrary* const library = []() -> const CurlLibrary* {
+        static CurlLibrary curl;
+#ifdef _WIN32
+        curl = {::curl_global_init,  ::curl_easy_init,    ::curl_easy_setopt,    ::curl_easy_perform,
+                ::curl_easy_cleanup, ::curl_slist_append, ::curl_slist_free_all, ::curl_share_init,
+                ::curl_share_setopt, ::curl_share_cleanup};
+#else
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return nullptr;
+        const auto load = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)> >(dlsym(handle, name));
+            return function != nullptr;
+        };
+        if (!(load(curl.global_init, "curl_global_init") && load(curl.easy_init, "curl_easy_init") &&
+              load(curl.easy_setopt, "curl_easy_setopt") && load(curl.easy_perform, "curl_easy_perform") &&
+              load(curl.easy_cleanup, "curl_easy_cleanup") && load(curl.slist_append, "curl_slist_append") &&
+              load(curl.slist_free_all, "curl_slist_free_all") && load(curl.share_init, "curl_share_init") &&
+              load(curl.share_setopt, "curl_share_setopt") && load(curl.share_cleanup, "curl_share_cleanup")))
+            return nullptr;
+#endif
+        if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        return &curl;
+    }();
+    return library;
+}
 
 constexpr const char* kHeaderLines[] = {
     "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727) CometHTTP",
@@ -90,6 +138,7 @@ private:
 
 struct HttpClient::State {
     FetchOptions options;
+    std::once_flag shareMade;
     CURLSH* share = nullptr;
     std::mutex shareLocks[CURL_LOCK_DATA_LAST];
 
@@ -122,62 +171,69 @@ struct HttpClient::State {
         static_cast<State*>(user)->shareLocks[data].unlock();
     }
 
-    void Run(const std::string& url, Transfer& transfer) const {
-        CURL* curl = curl_easy_init();
-        if (!curl) {
+    // The cookie store and DNS cache that all of this client's transfers share, made with the first.
+    CURLSH* Share(const CurlLibrary& curl) {
+        std::call_once(shareMade, [&] {
+            share = curl.share_init();
+            if (!share) return;
+            curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+            curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl.share_setopt(share, CURLSHOPT_LOCKFUNC, &State::Lock);
+            curl.share_setopt(share, CURLSHOPT_UNLOCKFUNC, &State::Unlock);
+            curl.share_setopt(share, CURLSHOPT_USERDATA, this);
+        });
+        return share;
+    }
+
+    void Run(const std::string& url, Transfer& transfer) {
+        const CurlLibrary* curl = Curl();
+        CURL* handle = curl ? curl->easy_init() : nullptr;
+        if (!handle) {
             transfer.Finish(false);
             return;
         }
         curl_slist* headers = nullptr;
         const std::string referer = "Referer: " + url;
         for (const char* line : kHeaderLines)
-            headers = curl_slist_append(headers, line ? line : referer.c_str());
+            headers = curl->slist_append(headers, line ? line : referer.c_str());
 
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        const auto set = [&](CURLoption option, auto value) { curl->easy_setopt(handle, option, value); };
+        set(CURLOPT_URL, url.c_str());
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        set(CURLOPT_HTTPHEADER, headers);
         // Our own Accept-Encoding line goes out as written; this makes curl undo the coding.
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                         static_cast<long>((options.receiveTimeoutMs + 999) / 1000));
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_SHARE, share);
-        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // cookies live for the run, in memory
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
+        set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, static_cast<long>((options.receiveTimeoutMs + 999) / 1000));
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_SHARE, Share(*curl));
+        set(CURLOPT_COOKIEFILE, "");  // cookies live for the run, in memory
+        set(CURLOPT_WRITEFUNCTION, &WriteBody);
+        set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &Progress);
+        set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
 
-        const CURLcode rc = curl_easy_perform(curl);
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+        const CURLcode rc = curl->easy_perform(handle);
+        curl->slist_free_all(headers);
+        curl->easy_cleanup(handle);
         transfer.Finish(rc == CURLE_OK && !transfer.cancelled);
     }
 };
 
 HttpClient::HttpClient(FetchOptions options) : state_(std::make_unique<State>()) {
-    static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     state_->options = options;
-    state_->share = curl_share_init();
-    curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(state_->share, CURLSHOPT_LOCKFUNC, &State::Lock);
-    curl_share_setopt(state_->share, CURLSHOPT_UNLOCKFUNC, &State::Unlock);
-    curl_share_setopt(state_->share, CURLSHOPT_USERDATA, state_.get());
 }
 
 HttpClient::~HttpClient() {
     CancelAll();
     for (auto& worker : state_->workers) worker.thread.join();
-    curl_share_cleanup(state_->share);
+    if (state_->share) Curl()->share_cleanup(state_->share);
 }
 
 void HttpClient::CancelAll() {
