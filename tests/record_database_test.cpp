@@ -20,10 +20,6 @@
 #include "platform/fatal.h"
 #include "support/sql_fixture.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace yjx {
 namespace {
 
@@ -81,24 +77,6 @@ protected:
             out += (n > 1 ? "," : "") + db_.ReadText(kNumber);
         }
         return out;
-    }
-
-    // Root writes through any permission bits, so there the open runs as an unprivileged user: SQLite
-    // then falls back to a read-only connection, which stays read-only once root is back.
-    ::testing::AssertionResult OpenReadOnly(const std::string& path) {
-        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-#ifndef _WIN32
-        if (geteuid() == 0) {
-            fs::permissions(fs::current_path(), fs::perms::group_exec | fs::perms::others_exec,
-                            fs::perm_options::add);
-            if (seteuid(65534) != 0) return ::testing::AssertionFailure() << "cannot drop root";
-            const bool opened = db_.Open(path);
-            if (seteuid(0) != 0) std::abort();  // the rest of the run would go wrong in odd ways
-            return opened ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "open failed";
-        }
-#endif
-        return db_.Open(path) ? ::testing::AssertionSuccess()
-                              : ::testing::AssertionFailure() << "open failed";
     }
 
     TempCwd cwd_;
@@ -591,7 +569,9 @@ TEST_F(RecordDatabaseTest, HoldsNoLockBetweenCalls) {
 
 TEST_F(RecordDatabaseTest, ReadOnlyFileRefusesChangesAndKeepsItsView) {
     const std::string path = History({"A", "B"});
-    ASSERT_TRUE(OpenReadOnly("History.dat"));
+    bool opened = false;
+    ASSERT_TRUE(test::OpenedReadOnly(cwd_.Path("History.dat"), [&] { opened = db_.Open("History.dat"); }));
+    ASSERT_TRUE(opened);
     EXPECT_EQ(db_.RecordCount(), 2);
     db_.GoTo(2);
 
