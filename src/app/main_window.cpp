@@ -44,6 +44,14 @@ void BlackOnWhite(QWidget* widget) {
     widget->setPalette(p);
 }
 
+// A selection drawn in the colours of plain text while the control lacks the focus.
+void HideSelectionWithoutFocus(QWidget* widget) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+    widget->setPalette(p);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
@@ -107,6 +115,7 @@ void MainWindow::BuildControls() {
     快递单号->setMaxLength(32767);
     快递单号->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     BlackOnWhite(快递单号);
+    HideSelectionWithoutFocus(快递单号);
     按钮1 = Named(new QPushButton(QStringLiteral("查询"), 分组框1), "按钮1", QRect(325, 31, 50, 22));
     按钮1->setAutoDefault(false);  // Enter in the edit box must not start a query
     按钮1->setDefault(false);
@@ -124,8 +133,10 @@ void MainWindow::BuildControls() {
               "超级列表框2", onPage(11, 30, 384, 226));
     透明标签3 =
         MakeLabel("透明标签3", "双击记录可进行查询,右击弹出菜单", 历史记录页, onPage(11, 256, 384, 24));
-    BlackOnWhite(超级列表框1);
-    BlackOnWhite(超级列表框2);
+    for (ReportList* list : {超级列表框1, 超级列表框2}) {
+        BlackOnWhite(list);
+        HideSelectionWithoutFocus(list);
+    }
 
     状态条1 = Named(new QStatusBar(this), "状态条1", QRect(0, 310, 399, 20));
     状态条1->setSizeGripEnabled(false);
