@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "platform/codec.h"
 #include "platform/controls.h"
@@ -32,7 +34,8 @@ void MainWindow::On按钮1Clicked() {
 void MainWindow::ShowTrackingResult(const TextArray& times, const TextArray& descriptions) {
     ReportList::Batch batch(*超级列表框1);
     超级列表框1->DeleteAllRows();
-    for (std::size_t i = 1; i <= times.size(); ++i) {
+    const std::size_t steps = std::min(times.size(), descriptions.size());
+    for (std::size_t i = 1; i <= steps; ++i) {
         const int row = 超级列表框1->AppendRow();
         超级列表框1->SetCellText(row, 0, times[i - 1]);
         超级列表框1->SetCellText(row, 1, descriptions[i - 1]);
