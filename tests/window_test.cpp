@@ -121,6 +121,15 @@ TEST_F(WindowTest, ControlsStandWhereTheWindowDescriptionPutsThem) {
     EXPECT_EQ(window.选择夹1->currentIndex(), 0);
     EXPECT_FALSE(window.组合框1->isEditable());
     EXPECT_EQ(window.组合框1->count(), 0);
+    // Its entries stand one pixel taller than a plain combo's.
+    QComboBox plain;
+    for (QComboBox* box : {window.组合框1, &plain}) box->addItem(QStringLiteral("EMS快递"));
+    QStyleOptionViewItem option;
+    option.initFrom(window.组合框1->view());
+    const auto height = [&](QComboBox* box) {
+        return box->itemDelegate()->sizeHint(option, box->model()->index(0, 0)).height();
+    };
+    EXPECT_EQ(height(window.组合框1), height(&plain) + 1);
 }
 
 TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAbstractItemDelegate>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -43,6 +44,23 @@ void BlackOnWhite(QWidget* widget) {
     p.setColor(QPalette::Text, Qt::black);
     widget->setPalette(p);
 }
+
+// The combo's own entries, drawn as the style draws them, one pixel taller.
+class TallerEntries final : public QAbstractItemDelegate {
+public:
+    TallerEntries(QAbstractItemDelegate* entries, QObject* parent)
+        : QAbstractItemDelegate(parent), entries_(entries) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        entries_->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return entries_->sizeHint(option, index) + QSize(0, 1);
+    }
+
+private:
+    QAbstractItemDelegate* entries_;
+};
 
 // A selection drawn in the colours of plain text while the control lacks the focus.
 void HideSelectionWithoutFocus(QWidget* widget) {
@@ -108,7 +126,11 @@ void MainWindow::BuildControls() {
     组合框1 = Named(new QComboBox(分组框1), "组合框1", QRect(8, 32, 85, 22));
     组合框1->setEditable(false);
     组合框1->setInsertPolicy(QComboBox::NoInsert);
-    组合框1->setMaxVisibleItems(8);  // field and opened list about 160 pixels together
+    // A drop-down list of its own height rather than a menu over the whole screen: field and opened
+    // list together about 160 pixels.
+    组合框1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    组合框1->setMaxVisibleItems(8);
+    组合框1->setItemDelegate(new TallerEntries(组合框1->itemDelegate(), 组合框1));
     BlackOnWhite(组合框1);
     透明标签2 = MakeLabel("透明标签2", "请输入快递单号:", 分组框1, QRect(104, 16, 176, 16));
     快递单号 = Named(new QLineEdit(分组框1), "快递单号", QRect(104, 32, 216, 20));
@@ -192,6 +214,7 @@ void MainWindow::OnCreated() {
         position = InsertEntry(组合框1, position, couriers_.names[i - 1], static_cast<int>(i));
     }
     组合框1->setCurrentIndex(-1);
+    FitDropDownToEntries(组合框1);
     快递单号->setFocus();
     OpenHistoryStore();
 }

@@ -1,9 +1,11 @@
 #include "platform/controls.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStyle>
 #include <QTranslator>
 
 #include "platform/codec.h"
@@ -27,6 +29,12 @@ int ItemValue(const QComboBox* list, int index) {
 Text ItemText(const QComboBox* list, int index) {
     if (index < 0 || index >= list->count()) return {};
     return FromQString(list->itemText(index));
+}
+
+void FitDropDownToEntries(QComboBox* list) {
+    QAbstractItemView* view = list->view();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    view->setMinimumWidth(view->sizeHintForColumn(0) + scrollBar + 2 * view->frameWidth());
 }
 
 Text EditText(const QLineEdit* edit) {

@@ -18,6 +18,9 @@ int InsertEntry(QComboBox* list, int position, const Text& text, int itemValue);
 int ItemValue(const QComboBox* list, int index);
 Text ItemText(const QComboBox* list, int index);
 
+// The opened list wide enough for its longest entry, however narrow the field is.
+void FitDropDownToEntries(QComboBox* list);
+
 Text EditText(const QLineEdit* edit);
 void SetEditText(QLineEdit* edit, const Text& text);
 
