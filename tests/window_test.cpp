@@ -123,7 +123,7 @@ TEST_F(WindowTest, ControlsStandWhereTheWindowDescriptionPutsThem) {
     EXPECT_EQ(window.组合框1->count(), 0);
     // Its entries stand one pixel taller than those of a combo otherwise the same.
     QComboBox plain;
-    plain.setStyleSheet(window.组合框1->styleSheet());
+    plain.setStyle(window.组合框1->style());
     for (QComboBox* box : {window.组合框1, &plain}) box->addItem(QStringLiteral("EMS快递"));
     QStyleOptionViewItem option;
     option.initFrom(window.组合框1->view());

@@ -3,6 +3,7 @@
 #include <QAbstractItemDelegate>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTabBar>
 
@@ -44,6 +45,16 @@ void BlackOnWhite(QWidget* widget) {
     p.setColor(QPalette::Text, Qt::black);
     widget->setPalette(p);
 }
+
+// Drop-down lists that open as lists, below their field, showing as many entries as they are told.
+class ListPopupStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 // The combo's own entries, drawn as the style draws them, one pixel taller.
 class TallerEntries final : public QAbstractItemDelegate {
@@ -127,8 +138,10 @@ void MainWindow::BuildControls() {
     组合框1->setEditable(false);
     组合框1->setInsertPolicy(QComboBox::NoInsert);
     // A drop-down list of its own height rather than a menu over the whole screen: field and opened
-    // list together about 160 pixels.
-    组合框1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    // list together about 160 pixels. The style outlives the window's controls as a later child.
+    auto* listPopup = new ListPopupStyle;
+    listPopup->setParent(this);
+    组合框1->setStyle(listPopup);
     组合框1->setMaxVisibleItems(8);
     组合框1->setItemDelegate(new TallerEntries(组合框1->itemDelegate(), 组合框1));
     BlackOnWhite(组合框1);
@@ -171,7 +184,6 @@ void MainWindow::BuildControls() {
     状态栏面板1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     状态条1->addWidget(状态栏面板0, 0);
     状态条1->addWidget(状态栏面板1, 1);
-    状态条1->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     状态条1->layout()->setContentsMargins(0, 0, 0, 0);
     状态条1->layout()->setSpacing(0);
 
