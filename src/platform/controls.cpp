@@ -32,9 +32,17 @@ Text ItemText(const QComboBox* list, int index) {
 }
 
 void FitDropDownToEntries(QComboBox* list) {
+    // Measuring every entry would lay out each name at start-up; the one with the most characters
+    // is the widest here, since Chinese characters all share one width.
+    QString widest;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i).size() > widest.size()) widest = list->itemText(i);
+    }
     QAbstractItemView* view = list->view();
     const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    view->setMinimumWidth(view->sizeHintForColumn(0) + scrollBar + 2 * view->frameWidth());
+    const int margins = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+    view->setMinimumWidth(view->fontMetrics().horizontalAdvance(widest) + margins + scrollBar +
+                          2 * view->frameWidth());
 }
 
 Text EditText(const QLineEdit* edit) {
