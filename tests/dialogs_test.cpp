@@ -1,0 +1,123 @@
+// The program's real message boxes and input dialog, driven while they are up.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/codec.h"
+#include "platform/dialogs.h"
+
+namespace yjx {
+namespace {
+
+// Runs `act` on the modal dialog once it is up.
+void WhenUp(const std::function<void(QWidget*)>& act) {
+    QTimer::singleShot(50, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        act(modal);
+    });
+}
+
+QPushButton* ButtonWithText(QWidget* dialog, const QString& text) {
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == text) return button;
+    }
+    return nullptr;
+}
+
+TEST(QtDialogs, MessageBoxesCarryTheCaptionIconAndChineseButtons) {
+    struct Case {
+        int flags;
+        QMessageBox::Icon icon;
+        QStringList buttons;
+        const char* press;
+        int answer;
+    };
+    const std::vector<Case> cases = {
+        {kErrorFlags, QMessageBox::Critical, {QStringLiteral("确定")}, "确定", kAnswerOk},
+        {kInfoFlags, QMessageBox::Information, {QStringLiteral("确定")}, "确定", kAnswerOk},
+        {kQuestionFlags,
+         QMessageBox::Question,
+         {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")},
+         "否(&N)",
+         kAnswerNo},
+        {kQuestionFlags,
+         QMessageBox::Question,
+         {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")},
+         "是(&Y)",
+         kAnswerYes},
+    };
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press);
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+        WhenUp([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            for (auto* b : box->buttons()) buttons << b->text();
+            ButtonWithText(box, QString::fromUtf8(c.press))->click();
+        });
+        EXPECT_EQ(dialogs.MessageBox(Gbk("查询失败,请重试!"), c.flags), c.answer);
+        EXPECT_EQ(caption, QStringLiteral("信息："));
+        EXPECT_EQ(text, QStringLiteral("查询失败,请重试!"));
+        EXPECT_EQ(icon, c.icon);
+        buttons.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+    }
+}
+
+TEST(QtDialogs, TheInputDialogConfirmsTypedTextOrLeavesTheVariableAlone) {
+    QtDialogs dialogs;
+    QString title;
+    bool hasPrompt = true;
+    WhenUp([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        hasPrompt = !dialog->findChildren<QLabel*>().isEmpty();
+        auto* edit = dialog->findChild<QLineEdit*>();
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("旧的"));  // the initial text starts selected
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+        edit->insert(QStringLiteral("妈妈的包裹"));  // typed over the selected initial text
+        EXPECT_NE(ButtonWithText(dialog, QStringLiteral("取消(&C)")), nullptr);
+        ButtonWithText(dialog, QStringLiteral("确认输入(&O)"))->click();
+    });
+    Text value = "unchanged";
+    EXPECT_TRUE(dialogs.InputBox({}, Gbk("请输入该单号的备注名称"), Gbk("旧的"), value));
+    EXPECT_EQ(GbkToUtf8(value), "妈妈的包裹");
+    EXPECT_EQ(title, QStringLiteral("请输入该单号的备注名称"));
+    EXPECT_FALSE(hasPrompt);
+
+    // Escape cancels; without a title the caption is the default one; mode 4 masks the text.
+    WhenUp([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        auto* edit = dialog->findChild<QLineEdit*>();
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+    });
+    value = "unchanged";
+    EXPECT_FALSE(dialogs.InputBox({}, {}, {}, value, kInputPassword));
+    EXPECT_EQ(value, "unchanged");
+    EXPECT_EQ(title, QStringLiteral("请输入："));
+
+    // Enter confirms: the confirm button is the default one.
+    WhenUp([&](QWidget* dialog) { QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return); });
+    value = "unchanged";
+    EXPECT_TRUE(dialogs.InputBox({}, Gbk("标题"), Gbk("默认"), value));
+    EXPECT_EQ(GbkToUtf8(value), "默认");
+}
+
+}  // namespace
+}  // namespace yjx
