@@ -543,12 +543,18 @@ std::int64_t RecordDatabase::Cursor() const {
     return current_ ? current_->cursor : 0;
 }
 
-int RecordDatabase::FieldIndexOrDie(std::string_view name) const {
-    if (!current_) Fatal(Gbk("没有打开的数据库，无法读取字段“") + Utf8ToGbk(name) + Gbk("”。"));
+int RecordDatabase::FieldIndex(std::string_view name) const {
+    if (!current_) return -1;
     const auto& fields = current_->fields;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (SameName(fields[i].name, name)) return static_cast<int>(i);
     }
+    return -1;
+}
+
+int RecordDatabase::FieldIndexOrDie(std::string_view name) const {
+    if (!current_) Fatal(Gbk("没有打开的数据库，无法读取字段“") + Utf8ToGbk(name) + Gbk("”。"));
+    if (const int index = FieldIndex(name); index >= 0) return index;
     Fatal(Gbk("数据库“") + Utf8ToGbk(current_->name) + Gbk("”中没有字段“") + Utf8ToGbk(name) + Gbk("”。"));
 }
 
@@ -570,24 +576,17 @@ Value ForProgram(const Value& v) {
 }  // namespace
 
 Value RecordDatabase::ReadRecord(std::int64_t n, std::string_view name) {
-    if (!current_) return {};
+    const int index = FieldIndex(name);
+    if (index < 0) return {};
     Table& t = *current_;
-    for (std::size_t i = 0; i < t.fields.size(); ++i) {
-        if (!SameName(t.fields[i].name, name)) continue;
-        if (!t.underTest) t.Sync();
-        const Value* cell = t.Cell(n, static_cast<int>(i));
-        return cell ? ForProgram(*cell) : Value{};
-    }
-    return {};
+    if (!t.underTest) t.Sync();
+    const Value* cell = t.Cell(n, index);
+    return cell ? ForProgram(*cell) : Value{};
 }
 
 bool RecordDatabase::NumberRecords(std::string_view name) {
-    if (!current_) return false;
-    const auto& fields = current_->fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (SameName(fields[i].name, name)) return current_->NumberRecords(static_cast<int>(i));
-    }
-    return false;
+    const int index = FieldIndex(name);
+    return index >= 0 && current_->NumberRecords(index);
 }
 
 const Value* RecordDatabase::CellAt(int index) {
@@ -673,12 +672,8 @@ bool RecordDatabase::Write(int position, const Value& value) {
 }
 
 bool RecordDatabase::Write(std::string_view name, const Value& value) {
-    if (!current_) return false;
-    const auto& fields = current_->fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (SameName(fields[i].name, name)) return WriteAt(static_cast<int>(i), value);
-    }
-    return false;
+    const int index = FieldIndex(name);
+    return index >= 0 && WriteAt(index, value);
 }
 
 bool RecordDatabase::Add(const std::vector<Value>& values) {

@@ -113,6 +113,7 @@ public:
 
 private:
     Table* Current() const;
+    int FieldIndex(std::string_view name) const;  // -1 when there is no such field
     int FieldIndexOrDie(std::string_view name) const;
     int FieldIndexOrDie(int position) const;
     const Value* CellAt(int index);
