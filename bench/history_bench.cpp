@@ -15,8 +15,8 @@
 #include "app/main_window.h"
 #include "bench/bench_summary.h"
 #include "bench/history_file.h"
-#include "platform/codec.h"
-#include "platform/controls.h"
+#include "platform/text/codec.h"
+#include "platform/ui/controls.h"
 #include "support/scripted_dialogs.h"
 
 extern char** environ;
@@ -53,7 +53,7 @@ struct Program {
     Program() {
         window = std::make_unique<yjx::MainWindow>(dialogs, yjx::TrackingSettings{"127.0.0.1:9", "", {}});
         window->OnCreated();
-        window->SetClock([] { return yjx::LocalTime{2013, 6, 9, 6, 9, 37}; });
+        window->History().SetClock([] { return yjx::LocalTime{2013, 6, 9, 6, 9, 37}; });
     }
 };
 
@@ -103,7 +103,7 @@ void ShellMeasure(benchmark::State& state, const char* name, const std::string& 
 
 void SelectRow(yjx::MainWindow& window, int row) {
     window.选择夹1->setCurrentIndex(1);
-    window.超级列表框2->SetSelectedRow(row);
+    window.历史记录页->超级列表框2->SetSelectedRow(row);
 }
 
 }  // namespace
@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
     const int middle = kRecords / 2;
     add("Save/program", [](benchmark::State& s) {
         Measure(s, "save one: program", [](Program& p) {
-            p.dialogs.answers = {yjx::kAnswerYes};
+            p.dialogs.answers = {yjx::Answer::Yes};
             p.dialogs.inputs = {yjx::Gbk("新的包裹")};
-            p.window->OfferToSaveQuery(p.window->组合框1->count() - 1, "EA999999999CN");
+            p.window->History().OfferToSaveQuery({yjx::Gbk("EMS快递"), "ems", "EA999999999CN"});
         });
     });
     add("Save/shell", [](benchmark::State& s) {
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
     add("DeleteMiddle/program", [=](benchmark::State& s) {
         Measure(s, "delete the middle one: program", [=](Program& p) {
             SelectRow(*p.window, middle - 1);
-            p.dialogs.answers = {yjx::kAnswerYes};
-            p.window->DeleteHistoryRecord();
+            p.dialogs.answers = {yjx::Answer::Yes};
+            p.window->历史记录页->DeleteHistoryRecord();
         });
     });
     add("DeleteMiddle/shell", [=](benchmark::State& s) {
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
     add("DeleteAll/program", [](benchmark::State& s) {
         Measure(s, "delete all: program", [](Program& p) {
             SelectRow(*p.window, 0);
-            p.dialogs.answers = {yjx::kAnswerYes};
-            p.window->DeleteAllHistory();
+            p.dialogs.answers = {yjx::Answer::Yes};
+            p.window->历史记录页->DeleteAllHistory();
         });
     });
     add("DeleteAll/shell",
@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
         Measure(s, "look up the last row: program", [](Program& p) {
             // The double-click's search for the row's record, without the network part.
             SelectRow(*p.window, kRecords - 1);
-            const double number =
-                static_cast<double>(yjx::LeadingInteger(p.window->超级列表框2->CellText(kRecords - 1, 0)));
-            yjx::RecordDatabase& db = p.window->Database();
+            const double number = static_cast<double>(
+                std::atoll(p.window->历史记录页->超级列表框2->CellText(kRecords - 1, 0).c_str()));
+            yjx::RecordDatabase& db = p.window->History().Database();
             db.GoTo(1);
             if (!db.Find([&] { return std::abs(db.ReadNumber(1) - number) <= 1e-7; })) std::abort();
             benchmark::DoNotOptimize(db.ReadText("快递单号"));

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "history/history_schema.h"
+#include "history/history_record.h"
 
 namespace yjx::bench {
 

@@ -12,11 +12,11 @@
 
 #include "app/main_window.h"
 #include "bench/bench_summary.h"
-#include "platform/controls.h"
-#include "query/tracking_answer.h"
-#include "query/tracking_query.h"
+#include "platform/ui/controls.h"
 #include "support/fake_tracking_service.h"
 #include "support/scripted_dialogs.h"
+#include "tracking/tracking_answer.h"
+#include "tracking/tracking_service.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ void BM_ParseAndShow10000Lines(benchmark::State& state) {
     const std::string body = Answer(10000);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        yjx::TextArray times, descriptions;
-        yjx::ParseTrackingAnswer(body, times, descriptions);
-        window.ShowTrackingResult(times, descriptions);
+        yjx::TrackingResult result{yjx::TrackingResult::Outcome::Found, {}, {}};
+        yjx::ParseTrackingAnswer(body, result.steps);
+        window.快递查询页->ShowTrackingResult(result);
         QApplication::processEvents();  // the repaint that shows them
         Record("parse+show 10000 lines", Seconds(start));
     }
@@ -64,8 +64,8 @@ void BM_Query1000Lines(benchmark::State& state) {
     yjx::TrackingService service(Settings(fake->Host()));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        yjx::TextArray times, descriptions;
-        if (!service.TrackingQuery("ems", "EA123456789CN", times, descriptions) || times.size() != 1000) {
+        const yjx::TrackingResult result = service.TrackingQuery("ems", "EA123456789CN");
+        if (!result.Found() || result.steps.size() != 1000) {
             state.SkipWithError("query failed");
             return;
         }
@@ -76,11 +76,11 @@ void BM_Query1000Lines(benchmark::State& state) {
 // The transfer alone, without reading the answer: where the time of a query goes.
 void BM_FetchOnly1000Lines(benchmark::State& state) {
     yjx::TrackingService service(Settings(fake->Host()));
-    const std::string url = service.QueryUrl("ems", "EA123456789CN", kKey);
+    const std::string url = service.QueryUrl("ems", "EA123456789CN");
     yjx::HttpClient http;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (http.FetchUrl(url).empty()) {
+        if (http.FetchUrl(url).body.empty()) {
             state.SkipWithError("fetch failed");
             return;
         }
@@ -92,8 +92,8 @@ void BM_ParseOnly1000Lines(benchmark::State& state) {
     const std::string body = Answer(1000);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        yjx::TextArray times, descriptions;
-        yjx::ParseTrackingAnswer(body, times, descriptions);
+        std::vector<yjx::TrackingStep> steps;
+        yjx::ParseTrackingAnswer(body, steps);
         Record("parse only 1000 lines", Seconds(start));
     }
 }
@@ -105,7 +105,7 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 
 void BM_BareCurlGet1000Lines(benchmark::State& state) {
     yjx::TrackingService service(Settings(fake->Host()));
-    const std::string url = service.QueryUrl("ems", "EA123456789CN", kKey);
+    const std::string url = service.QueryUrl("ems", "EA123456789CN");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         CURL* curl = curl_easy_init();
@@ -138,8 +138,7 @@ void BM_LongestStallWhileWaiting2Seconds(benchmark::State& state) {
         });
         ticker.start(5);
         sinceTick.start();
-        yjx::TextArray times, descriptions;
-        const bool ok = service.TrackingQuery("ems", "EA123456789CN", times, descriptions);
+        const bool ok = service.TrackingQuery("ems", "EA123456789CN").Found();
         ticker.stop();
         if (!ok) {
             state.SkipWithError("slow query failed");

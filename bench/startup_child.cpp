@@ -3,18 +3,18 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "bench/first_paint.h"
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 namespace {
 
 // Nothing is shown: a start that would ask the user something is a broken benchmark set-up.
 class NoDialogs final : public yjx::Dialogs {
 public:
-    int MessageBox(const yjx::Text&, int) override {
+    yjx::Answer MessageBox(const yjx::Text&, yjx::MessageKind) override {
         std::fprintf(stderr, "unexpected message box during start-up\n");
         std::_Exit(3);
     }
-    bool InputBox(const yjx::Text&, const yjx::Text&, const yjx::Text&, yjx::Text&, int) override {
+    bool InputBox(const yjx::Text&, const yjx::Text&, const yjx::Text&, yjx::Text&, yjx::InputMode) override {
         return false;
     }
 };

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/courier_table.h"
-#include "platform/codec.h"
+#include "platform/text/codec.h"
+#include "tracking/courier_table.h"
 
 namespace yjx {
 namespace {

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/codec.h"
-#include "platform/dialogs.h"
+#include "platform/text/codec.h"
+#include "platform/ui/dialogs.h"
 
 namespace yjx {
 namespace {
@@ -33,25 +33,25 @@ QPushButton* ButtonWithText(QWidget* dialog, const QString& text) {
 
 TEST(QtDialogs, MessageBoxesCarryTheCaptionIconAndChineseButtons) {
     struct Case {
-        int flags;
+        MessageKind kind;
         QMessageBox::Icon icon;
         QStringList buttons;
         const char* press;
-        int answer;
+        Answer answer;
     };
     const std::vector<Case> cases = {
-        {kErrorFlags, QMessageBox::Critical, {QStringLiteral("确定")}, "确定", kAnswerOk},
-        {kInfoFlags, QMessageBox::Information, {QStringLiteral("确定")}, "确定", kAnswerOk},
-        {kQuestionFlags,
+        {MessageKind::Error, QMessageBox::Critical, {QStringLiteral("确定")}, "确定", Answer::Ok},
+        {MessageKind::Info, QMessageBox::Information, {QStringLiteral("确定")}, "确定", Answer::Ok},
+        {MessageKind::Question,
          QMessageBox::Question,
          {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")},
          "否(&N)",
-         kAnswerNo},
-        {kQuestionFlags,
+         Answer::No},
+        {MessageKind::Question,
          QMessageBox::Question,
          {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")},
          "是(&Y)",
-         kAnswerYes},
+         Answer::Yes},
     };
     QtDialogs dialogs;
     for (const auto& c : cases) {
@@ -68,7 +68,7 @@ TEST(QtDialogs, MessageBoxesCarryTheCaptionIconAndChineseButtons) {
             for (auto* b : box->buttons()) buttons << b->text();
             ButtonWithText(box, QString::fromUtf8(c.press))->click();
         });
-        EXPECT_EQ(dialogs.MessageBox(Gbk("查询失败,请重试!"), c.flags), c.answer);
+        EXPECT_EQ(dialogs.MessageBox(Gbk("查询失败,请重试!"), c.kind), c.answer);
         EXPECT_EQ(caption, QStringLiteral("信息："));
         EXPECT_EQ(text, QStringLiteral("查询失败,请重试!"));
         EXPECT_EQ(icon, c.icon);
@@ -108,7 +108,7 @@ TEST(QtDialogs, TheInputDialogConfirmsTypedTextOrLeavesTheVariableAlone) {
         QTest::keyClick(edit, Qt::Key_Escape);
     });
     value = "unchanged";
-    EXPECT_FALSE(dialogs.InputBox({}, {}, {}, value, kInputPassword));
+    EXPECT_FALSE(dialogs.InputBox({}, {}, {}, value, InputMode::Password));
     EXPECT_EQ(value, "unchanged");
     EXPECT_EQ(title, QStringLiteral("请输入："));
 

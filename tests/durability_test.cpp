@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "platform/record_database.h"
+#include "platform/store/record_database.h"
 #include "support/sql_fixture.h"
 
 namespace {
@@ -40,7 +40,7 @@ TEST(Durability, AKillDuringASeriesOfSavesLosesNoAcknowledgedRecord) {
                 ++seen;
             }
         }
-        ASSERT_EQ(seen, saves);
+        ASSERT_GE(seen, saves);  // one read may bring several lines
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
         saver.kill();

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "history/history_schema.h"
+#include "history/history_store.h"
 #include "history/query_time.h"
-#include "platform/codec.h"
+#include "platform/text/codec.h"
 
 namespace yjx {
 namespace {

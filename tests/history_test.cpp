@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/codec.h"
-#include "platform/controls.h"
+#include "platform/text/codec.h"
+#include "platform/ui/controls.h"
 #include "support/window_fixture.h"
 
 namespace yjx {
@@ -20,15 +20,15 @@ protected:
 
     std::unique_ptr<MainWindow> StartAt(LocalTime time = {2013, 6, 9, 6, 9, 37}) {
         auto window = Start();
-        window->SetClock([time] { return time; });
+        window->History().SetClock([time] { return time; });
         return window;
     }
 
     // A query of this company and number, as the user would press "查询".
     void Query(MainWindow& window, const char* company, const char* number) {
         SelectCompany(window, company);
-        window.快递单号->setText(QString::fromUtf8(number));
-        window.On按钮1Clicked();
+        window.快递查询页->快递单号->setText(QString::fromUtf8(number));
+        window.快递查询页->On按钮1Clicked();
     }
 
     std::string Column(const char* field) {
@@ -46,34 +46,34 @@ protected:
 
     void Select(MainWindow& window, int row) {
         window.选择夹1->setCurrentIndex(1);
-        window.超级列表框2->SetSelectedRow(row);
+        window.历史记录页->超级列表框2->SetSelectedRow(row);
     }
 };
 
 TEST_F(HistoryTest, ANewNumberIsSavedAsTheLastRecordAndListed) {
     ThreeRecords();
     auto window = StartAt();
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {Answer::Yes};
     dialogs.inputs = {Gbk("妈妈的包裹")};
     Query(*window, "中通快递", "ZT123456");
 
     ASSERT_EQ(dialogs.shown.size(), 3u);
     EXPECT_EQ(GbkToUtf8(dialogs.shown[0].text), "是否保存该单号记录");
-    EXPECT_EQ(dialogs.shown[0].flags, kQuestionFlags);
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Question);
     EXPECT_TRUE(dialogs.shown[1].input);
     EXPECT_EQ(GbkToUtf8(dialogs.shown[1].text), "请输入该单号的备注名称");
     EXPECT_EQ(dialogs.shown[1].prompt, "");
     EXPECT_EQ(GbkToUtf8(dialogs.shown[2].text), "保存中通快递ZT123456成功!");
-    EXPECT_EQ(dialogs.shown[2].flags, kInfoFlags);
+    EXPECT_EQ(dialogs.shown[2].kind, MessageKind::Info);
 
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
                        "SELECT id || '|' || 备注名称 || '|' || 公司名称 || '|' || 公司代码 || '|' || "
                        "快递单号 || '|' || 查询时间 FROM records WHERE rowid = 4"),
               "4|妈妈的包裹|中通快递|zhongtong|ZT123456|2013年6月9日6时9分37秒");
-    const auto rows = Rows(*window->超级列表框2);
+    const auto rows = Rows(*window->历史记录页->超级列表框2);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows.back(), "4|妈妈的包裹|ZT123456|中通快递|2013年6月9日6时9分37秒");
-    EXPECT_EQ(window->超级列表框1->RowCount(), 1);
+    EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 1);
 }
 
 TEST_F(HistoryTest, ANumberAlreadyKeptIsNotOfferedWhateverItsCompany) {
@@ -84,12 +84,12 @@ TEST_F(HistoryTest, ANumberAlreadyKeptIsNotOfferedWhateverItsCompany) {
         dialogs.shown.clear();
         Query(*window, "天天快递", number);
         EXPECT_TRUE(dialogs.shown.empty());
-        EXPECT_EQ(window->超级列表框1->RowCount(), 1);
+        EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 1);
     }
     EXPECT_EQ(Column("id"), "1,2,3");
 
     // A trailing blank makes another number.
-    dialogs.answers = {kAnswerNo};
+    dialogs.answers = {Answer::No};
     Query(*window, "天天快递", "EA111111111CN ");
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"是否保存该单号记录"});
 }
@@ -97,14 +97,14 @@ TEST_F(HistoryTest, ANumberAlreadyKeptIsNotOfferedWhateverItsCompany) {
 TEST_F(HistoryTest, DecliningCancellingOrAnEmptyRemarkKeepsNothing) {
     struct Case {
         const char* name;
-        std::deque<int> answers;
+        std::deque<Answer> answers;
         std::deque<std::optional<Text>> inputs;
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {"No", {kAnswerNo}, {}, {"是否保存该单号记录"}},
-        {"cancelled dialog", {kAnswerYes}, {std::nullopt}, {"是否保存该单号记录"}},
-        {"empty remark", {kAnswerYes}, {Text()}, {"是否保存该单号记录", "请输入备注名称后再进行保存"}},
+        {"No", {Answer::No}, {}, {"是否保存该单号记录"}},
+        {"cancelled dialog", {Answer::Yes}, {std::nullopt}, {"是否保存该单号记录"}},
+        {"empty remark", {Answer::Yes}, {Text()}, {"是否保存该单号记录", "请输入备注名称后再进行保存"}},
     };
     test::MakeHistoryFile("History.dat");
     auto window = StartAt();
@@ -116,12 +116,12 @@ TEST_F(HistoryTest, DecliningCancellingOrAnEmptyRemarkKeepsNothing) {
         Query(*window, "EMS快递", "EA123456789CN");
         EXPECT_EQ(dialogs.Messages(), c.messages);
         EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
-        EXPECT_EQ(window->超级列表框2->RowCount(), 0);
-        EXPECT_EQ(window->超级列表框1->RowCount(), 1);  // the answer stays on show
+        EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
+        EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 1);  // the answer stays on show
     }
     // Blanks are a remark like any other.
     dialogs.shown.clear();
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {Answer::Yes};
     dialogs.inputs = {Text("  ")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(Column("备注名称"), "  ");
@@ -130,16 +130,16 @@ TEST_F(HistoryTest, DecliningCancellingOrAnEmptyRemarkKeepsNothing) {
 TEST_F(HistoryTest, WithoutADatabaseTheSaveIsAskedAndReportedAsFailed) {
     auto window = StartAt();  // no History.dat
     dialogs.shown.clear();
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {Answer::Yes};
     dialogs.inputs = {Gbk("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!"}));
-    EXPECT_EQ(dialogs.shown.back().flags, kErrorFlags);
+    EXPECT_EQ(dialogs.shown.back().kind, MessageKind::Error);
     // The history page has nothing to act on.
     dialogs.shown.clear();
-    window->RequeryFromHistory();
-    window->ShowHistoryMenu();
+    window->历史记录页->RequeryFromHistory();
+    window->历史记录页->ShowHistoryMenu();
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -150,36 +150,37 @@ TEST_F(HistoryTest, DoubleClickingARowRunsExactlyThatRowsQuery) {
     for (const int row : {2, 0, 1}) {
         SCOPED_TRACE(row);
         Select(*window, row);
-        window->RequeryFromHistory();
+        window->历史记录页->RequeryFromHistory();
         const std::string code = row == 0 ? "ems" : row == 1 ? "shunfeng" : "ups";
         const std::string number = row == 0 ? "EA111111111CN" : row == 1 ? "222222222222" : "1Z3333333333";
         const std::string company = row == 0 ? "EMS快递" : row == 1 ? "顺丰快递" : "UPS";
         EXPECT_EQ(service.Requests().back().rfind("GET /?com=" + code + "&nu=" + number + "&", 0), 0u);
-        EXPECT_EQ(window->快递单号->text().toStdString(), company + "    " + number);
+        EXPECT_EQ(window->快递查询页->快递单号->text().toStdString(), company + "    " + number);
         EXPECT_EQ(window->选择夹1->currentIndex(), 0);
-        EXPECT_EQ(window->组合框1->currentText(), QStringLiteral("天天快递"));
-        EXPECT_EQ(Rows(*window->超级列表框1), std::vector<std::string>{"2013-06-09|已签收"});
+        EXPECT_EQ(window->快递查询页->组合框1->currentText(), QStringLiteral("天天快递"));
+        EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"2013-06-09|已签收"});
     }
     EXPECT_TRUE(dialogs.shown.empty());
 
     // The real double-click reaches the handler too.
     Select(*window, 1);
-    const QRect rowRect = window->超级列表框2->visualRect(window->超级列表框2->model()->index(1, 1));
-    QTest::mouseDClick(window->超级列表框2->viewport(), Qt::LeftButton, {}, rowRect.center());
+    const QRect rowRect =
+        window->历史记录页->超级列表框2->visualRect(window->历史记录页->超级列表框2->model()->index(1, 1));
+    QTest::mouseDClick(window->历史记录页->超级列表框2->viewport(), Qt::LeftButton, {}, rowRect.center());
     EXPECT_EQ(service.Requests().back().rfind("GET /?com=shunfeng&nu=222222222222&", 0), 0u);
 }
 
 TEST_F(HistoryTest, AFailedRequeryLeavesTheWindowAsItWas) {
     ThreeRecords();
     auto window = StartAt();
-    window->ShowTrackingResult({"t"}, {"earlier"});
-    window->快递单号->setText(QStringLiteral("typed"));
+    window->快递查询页->ShowTrackingResult({TrackingResult::Outcome::Found, {{"t", "earlier"}}, {}});
+    window->快递查询页->快递单号->setText(QStringLiteral("typed"));
     Select(*window, 0);
     service.Queue(FakeReply::Body("not an answer"));
-    window->RequeryFromHistory();
+    window->历史记录页->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
-    EXPECT_EQ(Rows(*window->超级列表框1), std::vector<std::string>{"t|earlier"});
-    EXPECT_EQ(window->快递单号->text(), QStringLiteral("typed"));
+    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t|earlier"});
+    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("typed"));
     EXPECT_EQ(window->选择夹1->currentIndex(), 1);
 }
 
@@ -199,13 +200,13 @@ TEST_F(HistoryTest, TheMenuShowsOnlyOverASelectedRow) {
         });
     };
     watchForMenu();
-    window->ShowHistoryMenu();
+    window->历史记录页->ShowHistoryMenu();
     QTest::qWait(100);
     EXPECT_EQ(popups, 0);
 
-    window->超级列表框2->SetSelectedRow(1);
+    window->历史记录页->超级列表框2->SetSelectedRow(1);
     watchForMenu();
-    window->ShowHistoryMenu();
+    window->历史记录页->ShowHistoryMenu();
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(shownItems, (QStringList{QStringLiteral("删除该记录"), QStringLiteral("全部删除")}));
 }
@@ -214,52 +215,53 @@ TEST_F(HistoryTest, DeletingTheMiddleRecordKeepsTheOthersInOrderRenumbered) {
     ThreeRecords();
     auto window = StartAt();
     Select(*window, 1);
-    dialogs.answers = {kAnswerNo};
-    window->DeleteHistoryRecord();
+    dialogs.answers = {Answer::No};
+    window->历史记录页->DeleteHistoryRecord();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"你确定删除单号为:222222222222的记录?"});
-    EXPECT_EQ(dialogs.shown[0].flags, kQuestionFlags);
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Question);
     EXPECT_EQ(Column("id"), "1,2,3");
 
     dialogs.shown.clear();
-    dialogs.answers = {kAnswerYes};
-    window->DeleteHistoryRecord();
+    dialogs.answers = {Answer::Yes};
+    window->历史记录页->DeleteHistoryRecord();
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"你确定删除单号为:222222222222的记录?", "删除成功!"}));
-    EXPECT_EQ(dialogs.shown[1].flags, kInfoFlags);
+    EXPECT_EQ(dialogs.shown[1].kind, MessageKind::Info);
     EXPECT_EQ(Column("id"), "1,2");
     EXPECT_EQ(Column("快递单号"), "EA111111111CN,1Z3333333333");
-    EXPECT_EQ(Rows(*window->超级列表框2), (std::vector<std::string>{"1|一|EA111111111CN|EMS快递|2013年6月9日",
-                                                                    "2|三|1Z3333333333|UPS|2013年6月9日"}));
-    EXPECT_EQ(window->超级列表框2->SelectedRow(), -1);
+    EXPECT_EQ(Rows(*window->历史记录页->超级列表框2),
+              (std::vector<std::string>{"1|一|EA111111111CN|EMS快递|2013年6月9日",
+                                        "2|三|1Z3333333333|UPS|2013年6月9日"}));
+    EXPECT_EQ(window->历史记录页->超级列表框2->SelectedRow(), -1);
 }
 
 TEST_F(HistoryTest, DeletingEverythingLeavesAStoreThatTakesNewRecords) {
     ThreeRecords();
     auto window = StartAt();
     Select(*window, 0);
-    dialogs.answers = {kAnswerNo};
-    window->DeleteAllHistory();
+    dialogs.answers = {Answer::No};
+    window->历史记录页->DeleteAllHistory();
     EXPECT_EQ(Column("id"), "1,2,3");
 
     dialogs.shown.clear();
-    dialogs.answers = {kAnswerYes};
-    window->DeleteAllHistory();
+    dialogs.answers = {Answer::Yes};
+    window->历史记录页->DeleteAllHistory();
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除所有记录?", "全部删除成功"}));
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
-    EXPECT_EQ(window->超级列表框2->RowCount(), 0);
+    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
 
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {Answer::Yes};
     dialogs.inputs = {Gbk("再来")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(Column("id"), "1");
-    EXPECT_EQ(Rows(*window->超级列表框2).size(), 1u);
+    EXPECT_EQ(Rows(*window->历史记录页->超级列表框2).size(), 1u);
 
     // And the only record, deleted on its own.
     Select(*window, 0);
-    dialogs.answers = {kAnswerYes};
-    window->DeleteHistoryRecord();
+    dialogs.answers = {Answer::Yes};
+    window->历史记录页->DeleteHistoryRecord();
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
-    EXPECT_EQ(window->超级列表框2->RowCount(), 0);
+    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
 }
 
 TEST_F(HistoryTest, AFieldOfTheWrongTypeIsFatalWhenARowIsUsed) {
@@ -267,7 +269,7 @@ TEST_F(HistoryTest, AFieldOfTheWrongTypeIsFatalWhenARowIsUsed) {
     test::RunSql(cwd.Path("History.dat"), "UPDATE records SET 公司代码 = x'00ff' WHERE rowid = 2");
     auto window = StartAt();
     Select(*window, 1);
-    EXPECT_THROW(window->RequeryFromHistory(), test::FatalError);
+    EXPECT_THROW(window->历史记录页->RequeryFromHistory(), test::FatalError);
 }
 
 TEST_F(HistoryTest, AReadOnlyHistoryReportsEveryChangeAsFailed) {
@@ -278,22 +280,22 @@ TEST_F(HistoryTest, AReadOnlyHistoryReportsEveryChangeAsFailed) {
     ASSERT_TRUE(test::OpenedReadOnly(cwd.Path("History.dat"), [&] { window = StartAt(); }));
     EXPECT_TRUE(dialogs.shown.empty());
 
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {Answer::Yes};
     dialogs.inputs = {Gbk("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
     Select(*window, 0);
-    dialogs.answers = {kAnswerYes};
-    window->DeleteHistoryRecord();
-    dialogs.answers = {kAnswerYes};
-    window->DeleteAllHistory();
+    dialogs.answers = {Answer::Yes};
+    window->历史记录页->DeleteHistoryRecord();
+    dialogs.answers = {Answer::Yes};
+    window->历史记录页->DeleteAllHistory();
     Select(*window, 2);
-    window->RequeryFromHistory();
+    window->历史记录页->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!",
                                         "你确定删除单号为:EA111111111CN的记录?", "删除失败!",
                                         "你确定删除所有记录?", "全部删除失败!", "查询记录失败!"}));
     EXPECT_EQ(Column("快递单号"), "EA111111111CN,222222222222,1Z3333333333");
-    EXPECT_EQ(window->超级列表框2->RowCount(), 3);
+    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 3);
 }
 
 TEST_F(HistoryTest, ALockedHistoryReportsTheSaveAsFailed) {
@@ -301,7 +303,7 @@ TEST_F(HistoryTest, ALockedHistoryReportsTheSaveAsFailed) {
     auto window = StartAt();
     // Another program holds the file's write lock for as long as the save would wait.
     test::LockedFile lock(cwd.Path("History.dat"));
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {Answer::Yes};
     dialogs.inputs = {Gbk("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN失败!");
@@ -313,13 +315,13 @@ TEST_F(HistoryTest, RecordsDeletedWhileARequeryWaitsLeaveItNothingToRead) {
     service.Queue(FakeReply::Body("t  slow answer", 200, 600));
     Select(*window, 1);
     QTimer::singleShot(100, window.get(), [&] {
-        dialogs.answers = {kAnswerYes};
-        window->DeleteAllHistory();
+        dialogs.answers = {Answer::Yes};
+        window->历史记录页->DeleteAllHistory();
     });
-    window->RequeryFromHistory();
+    window->历史记录页->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除所有记录?", "全部删除成功"}));
-    EXPECT_EQ(Rows(*window->超级列表框1), std::vector<std::string>{"t|slow answer"});
-    EXPECT_EQ(window->快递单号->text(), QStringLiteral("    "));
+    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t|slow answer"});
+    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("    "));
     EXPECT_EQ(window->选择夹1->currentIndex(), 0);
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
 }
@@ -329,17 +331,17 @@ TEST_F(HistoryTest, WhatChangesOnScreenWhileAQueryWaitsIsNotWhatGetsSaved) {
     auto window = StartAt();
     service.Queue(FakeReply::Body("t  first press", 200, 600));
     SelectCompany(*window, "中通快递");
-    window->快递单号->setText(QStringLiteral("ZT123456"));
+    window->快递查询页->快递单号->setText(QStringLiteral("ZT123456"));
     // While the press waits, a history row is re-queried (which rewrites the edit box) and another
     // company is picked.
     QTimer::singleShot(100, window.get(), [&] {
         Select(*window, 0);
-        window->RequeryFromHistory();
+        window->历史记录页->RequeryFromHistory();
         SelectCompany(*window, "UPS");
     });
-    dialogs.answers = {kAnswerYes};
+    dialogs.answers = {Answer::Yes};
     dialogs.inputs = {Gbk("备注")};
-    window->On按钮1Clicked();
+    window->快递查询页->On按钮1Clicked();
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"是否保存该单号记录", "保存中通快递ZT123456成功!"}));
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
@@ -347,7 +349,7 @@ TEST_F(HistoryTest, WhatChangesOnScreenWhileAQueryWaitsIsNotWhatGetsSaved) {
                        "WHERE rowid = (SELECT max(rowid) FROM records)"),
               "中通快递|zhongtong|ZT123456");
     EXPECT_EQ(Column("id"), "1,2,3,4");
-    EXPECT_EQ(Rows(*window->超级列表框1), std::vector<std::string>{"t|first press"});
+    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t|first press"});
 }
 
 }  // namespace

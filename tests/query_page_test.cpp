@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "app/startup.h"
-#include "platform/codec.h"
-#include "platform/controls.h"
+#include "platform/text/codec.h"
+#include "platform/ui/controls.h"
 #include "support/window_fixture.h"
 
 namespace yjx {
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         test::MakeHistoryFile("History.dat");
         // A successful query goes on to offer saving the number; these tests decline.
-        dialogs.answers.assign(8, kAnswerNo);
+        dialogs.answers.assign(8, Answer::No);
     }
 
     std::string Line(int i) const { return "2013-06-0" + std::to_string(i) + "  step " + std::to_string(i); }
@@ -51,22 +51,22 @@ TEST_F(QueryPageTest, ChecksTheSelectionFirstThenTheLengthInBytes) {
     std::size_t sent = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        window->组合框1->setCurrentIndex(-1);
+        window->快递查询页->组合框1->setCurrentIndex(-1);
         if (c.company) SelectCompany(*window, c.company);
-        window->快递单号->setText(QString::fromUtf8(c.number));
-        window->按钮1->setFocus();
+        window->快递查询页->快递单号->setText(QString::fromUtf8(c.number));
+        window->快递查询页->按钮1->setFocus();
         dialogs.shown.clear();
-        window->On按钮1Clicked();
+        window->快递查询页->On按钮1Clicked();
         if (c.message) {
             ASSERT_FALSE(dialogs.shown.empty());
             EXPECT_EQ(GbkToUtf8(dialogs.shown[0].text), c.message);
-            EXPECT_EQ(dialogs.shown[0].flags, kErrorFlags);
+            EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
             if (std::string(c.message).find("长度") != std::string::npos) {
-                EXPECT_EQ(QApplication::focusWidget(), window->快递单号);
+                EXPECT_EQ(QApplication::focusWidget(), window->快递查询页->快递单号);
             }
         } else {
             ++sent;
-            EXPECT_EQ(window->超级列表框1->RowCount(), 1);
+            EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 1);
         }
         EXPECT_EQ(service.Requests().size(), sent);
     }
@@ -78,7 +78,7 @@ TEST_F(QueryPageTest, ChecksTheSelectionFirstThenTheLengthInBytes) {
 TEST_F(QueryPageTest, TheCompanyCodeFollowsTheEntrysItemValue) {
     service.SetDefault(FakeReply::Body("t  d"));
     auto window = Start();
-    window->快递单号->setText(QStringLiteral("EA123456789CN"));
+    window->快递查询页->快递单号->setText(QStringLiteral("EA123456789CN"));
     for (const auto& [name, code] :
          std::vector<std::pair<const char*, std::string>>{{"EMS快递", "ems"},
                                                           {"中邮物流", "zhongyou"},
@@ -86,7 +86,7 @@ TEST_F(QueryPageTest, TheCompanyCodeFollowsTheEntrysItemValue) {
                                                           {"UPS", "ups"}}) {
         SCOPED_TRACE(name);
         SelectCompany(*window, name);
-        window->On按钮1Clicked();
+        window->快递查询页->On按钮1Clicked();
         EXPECT_EQ(service.Requests().back().rfind("GET /?com=" + code + "&nu=EA123456789CN&", 0), 0u);
     }
 }
@@ -98,18 +98,18 @@ TEST_F(QueryPageTest, AnAnswerReplacesTheRowsAndScrollsToTheLast) {
     service.Queue(FakeReply::Body("t  d\r\n\r\nt2  d2"));
     auto window = Start();
     SelectCompany(*window, "顺丰快递");
-    window->快递单号->setText(QStringLiteral("102345678901"));
-    window->按钮1->setFocus();
+    window->快递查询页->快递单号->setText(QStringLiteral("102345678901"));
+    window->快递查询页->按钮1->setFocus();
     QWidget* focusBefore = window->focusWidget();
 
-    window->On按钮1Clicked();
-    ReportList* list = window->超级列表框1;
+    window->快递查询页->On按钮1Clicked();
+    ReportList* list = window->快递查询页->超级列表框1;
     ASSERT_EQ(list->RowCount(), 40);
     const QRect last = list->visualRect(list->model()->index(39, 0));
     EXPECT_TRUE(list->viewport()->rect().contains(last)) << "the last row is not in view";
     EXPECT_FALSE(list->viewport()->rect().intersects(list->visualRect(list->model()->index(0, 0))));
 
-    window->On按钮1Clicked();
+    window->快递查询页->On按钮1Clicked();
     EXPECT_EQ(Rows(*list),
               (std::vector<std::string>{"2013-06-01|step 1", "2013-06-02|step 2", "2013-06-03|step 3"}));
     EXPECT_TRUE(dialogs.Messages() ==
@@ -118,13 +118,14 @@ TEST_F(QueryPageTest, AnAnswerReplacesTheRowsAndScrollsToTheLast) {
     // Failures keep what was shown: an error page, and an answer broken halfway.
     for (int failure = 0; failure < 2; ++failure) {
         dialogs.shown.clear();
-        window->On按钮1Clicked();
+        window->快递查询页->On按钮1Clicked();
         EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
         EXPECT_EQ(list->RowCount(), 3);
     }
     // Nothing else on the window moved.
-    EXPECT_EQ(GbkToUtf8(ItemText(window->组合框1, window->组合框1->currentIndex())), "顺丰快递");
-    EXPECT_EQ(window->快递单号->text(), QStringLiteral("102345678901"));
+    EXPECT_EQ(GbkToUtf8(ItemText(window->快递查询页->组合框1, window->快递查询页->组合框1->currentIndex())),
+              "顺丰快递");
+    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("102345678901"));
     EXPECT_EQ(window->focusWidget(), focusBefore);
     EXPECT_EQ(window->选择夹1->currentIndex(), 0);
 }
@@ -132,9 +133,10 @@ TEST_F(QueryPageTest, AnAnswerReplacesTheRowsAndScrollsToTheLast) {
 TEST_F(QueryPageTest, ShowingAResultLeavesThePageAsItIs) {
     auto window = Start();
     window->选择夹1->setCurrentIndex(1);
-    window->ShowTrackingResult({"t1", "t2"}, {Gbk("已揽收"), Gbk("已签收")});
+    window->快递查询页->ShowTrackingResult(
+        {TrackingResult::Outcome::Found, {{"t1", Gbk("已揽收")}, {"t2", Gbk("已签收")}}, {}});
     EXPECT_EQ(window->选择夹1->currentIndex(), 1);
-    EXPECT_EQ(Rows(*window->超级列表框1), (std::vector<std::string>{"t1|已揽收", "t2|已签收"}));
+    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), (std::vector<std::string>{"t1|已揽收", "t2|已签收"}));
 }
 
 TEST_F(QueryPageTest, ASecondPressWhileTheFirstWaitsRunsToItsEndFirst) {
@@ -142,15 +144,15 @@ TEST_F(QueryPageTest, ASecondPressWhileTheFirstWaitsRunsToItsEndFirst) {
     service.Queue(FakeReply::Body("inner  second press"));
     auto window = Start();
     SelectCompany(*window, "EMS快递");
-    window->快递单号->setText(QStringLiteral("EA123456789CN"));
+    window->快递查询页->快递单号->setText(QStringLiteral("EA123456789CN"));
     std::vector<std::string> rowsAfterInner;
     QTimer::singleShot(150, window.get(), [&] {
-        window->On按钮1Clicked();
-        rowsAfterInner = Rows(*window->超级列表框1);
+        window->快递查询页->On按钮1Clicked();
+        rowsAfterInner = Rows(*window->快递查询页->超级列表框1);
     });
-    window->On按钮1Clicked();
+    window->快递查询页->On按钮1Clicked();
     EXPECT_EQ(rowsAfterInner, std::vector<std::string>{"inner|second press"});
-    EXPECT_EQ(Rows(*window->超级列表框1), std::vector<std::string>{"outer|first press"});
+    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"outer|first press"});
     EXPECT_EQ(service.Requests().size(), 2u);
 }
 
@@ -158,8 +160,8 @@ TEST_F(QueryPageTest, AWaitThatGivesUpIsAFailedQuery) {
     service.SetDefault(FakeReply::Never());
     auto window = Start(300);
     SelectCompany(*window, "EMS快递");
-    window->快递单号->setText(QStringLiteral("EA123456789CN"));
-    window->On按钮1Clicked();
+    window->快递查询页->快递单号->setText(QStringLiteral("EA123456789CN"));
+    window->快递查询页->On按钮1Clicked();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
     EXPECT_TRUE(service.WaitForClosedByClient(1, 5000));
 }
@@ -171,9 +173,9 @@ TEST_F(QueryPageTest, ClosingTheWindowWhileAQueryWaitsEndsTheProgramQuietly) {
         *qApp, dialogs,
         [&](MainWindow& window) {
             SelectCompany(window, "EMS快递");
-            window.快递单号->setText(QStringLiteral("EA123456789CN"));
+            window.快递查询页->快递单号->setText(QStringLiteral("EA123456789CN"));
             QTimer::singleShot(0, &window, [&] {
-                window.On按钮1Clicked();
+                window.快递查询页->On按钮1Clicked();
                 queryReturned = true;
             });
             QTimer::singleShot(300, &window, &QWidget::close);

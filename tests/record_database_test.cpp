@@ -1,9 +1,10 @@
 // The record database on real SQLite files in a temporary folder, with plain SQL playing the other
 // programs that read and write the same files.
-#include "platform/record_database.h"
+#include "platform/store/record_database.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "history/history_schema.h"
-#include "platform/codec.h"
-#include "platform/fatal.h"
+#include "history/history_record.h"
+#include "platform/store/fatal.h"
+#include "platform/text/codec.h"
+#include "support/fatal_throws.h"
 #include "support/sql_fixture.h"
 
 namespace yjx {
@@ -29,10 +31,6 @@ using test::MakeHistoryFile;
 using test::QuerySql;
 using test::RunSql;
 using test::TempCwd;
-
-struct FatalError {
-    Text message;
-};
 
 // The waybill number field, which the tests use to tell records apart.
 constexpr const char* kNumber = "快递单号";
@@ -50,7 +48,7 @@ std::string FileNumbers(const std::string& path) {
 bool IsFatal(const std::function<void()>& action) {
     try {
         action();
-    } catch (const FatalError&) {
+    } catch (const test::FatalError&) {
         return true;
     }
     return false;
@@ -58,9 +56,6 @@ bool IsFatal(const std::function<void()>& action) {
 
 class RecordDatabaseTest : public ::testing::Test {
 protected:
-    RecordDatabaseTest() : previousFatal_(SetFatalHandler([](const Text& m) { throw FatalError{m}; })) {}
-    ~RecordDatabaseTest() override { SetFatalHandler(previousFatal_); }
-
     // The program's own History.dat holding one record per waybill number.
     std::string History(const std::vector<std::string>& numbers, const std::string& name = "History.dat") {
         const std::string path = cwd_.Path(name);
@@ -79,8 +74,8 @@ protected:
         return out;
     }
 
+    test::FatalThrows fatalThrows_;
     TempCwd cwd_;
-    FatalHandler previousFatal_;
     RecordDatabase db_;
 };
 
@@ -244,48 +239,7 @@ TEST_F(RecordDatabaseTest, ReadsThatCannotGoOnAreFatal) {
     EXPECT_EQ(db_.ReadNumber("QTY"), 5);
 }
 
-TEST_F(RecordDatabaseTest, WriteStoresIntoTheCursorRecordAtOnce) {
-    const std::string path = History({"A", "B"});
-    ASSERT_TRUE(db_.Open("History.dat"));
-    db_.GoTo(2);
-
-    EXPECT_TRUE(db_.Write("备注名称", Gbk("公司的件")));
-    EXPECT_TRUE(db_.Write(1, std::int64_t{9}));
-    // A second connection sees it now, and the text as UTF-8.
-    EXPECT_EQ(QuerySql(path, "SELECT 备注名称 || '/' || id FROM records WHERE rowid = 2"), "公司的件/9");
-    EXPECT_EQ(QuerySql(path, "SELECT 备注名称 || '/' || id FROM records WHERE rowid = 1"), "备注/0");
-    EXPECT_EQ(db_.ReadText("备注名称"), Gbk("公司的件"));
-
-    // Kinds that don't fit, or no such field: nothing changes.
-    const std::string row2 =
-        "SELECT quote(id) || quote(备注名称) || quote(快递单号) FROM records WHERE rowid = 2";
-    const std::string before = QuerySql(path, row2);
-    struct Case {
-        const char* label;
-        const char* field;
-        Value value;
-    };
-    const std::vector<Case> cases = {
-        {"whole number into text", "备注名称", std::int64_t{5}},
-        {"fraction into text", kNumber, 1.5},
-        {"digits into a number", "id", Gbk("12")},
-        {"blob into a number", "id", Blob{}},
-        {"blob into text", kNumber, Blob{}},
-        {"unknown field", "nosuch", Gbk("x")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_FALSE(db_.Write(c.field, c.value));
-    }
-    EXPECT_FALSE(db_.Write(7, Gbk("x")));
-    EXPECT_EQ(QuerySql(path, row2), before);
-    EXPECT_EQ(db_.ReadText("备注名称"), Gbk("公司的件"));
-
-    RecordDatabase none;
-    EXPECT_FALSE(none.Write("id", std::int64_t{1}));
-}
-
-TEST_F(RecordDatabaseTest, WriteConvertsNumbersToTheFieldsType) {
+TEST_F(RecordDatabaseTest, AddConvertsNumbersToTheFieldsType) {
     const std::string path = cwd_.Path("typed.db");
     RunSql(path,
            "CREATE TABLE records(id NUMERIC, qty INT, small SMALLINT, tiny TINYINT, big BIGINT, ratio FLOAT,"
@@ -298,6 +252,7 @@ TEST_F(RecordDatabaseTest, WriteConvertsNumbersToTheFieldsType) {
         Value written;
         Value read;
     };
+    const std::vector<std::string> fields = {"id", "qty", "small", "tiny", "big", "ratio", "price"};
     const std::int64_t beyondDouble = 9007199254740993;
     const std::vector<Case> cases = {
         {"qty", 3.9, std::int64_t{3}},
@@ -315,11 +270,15 @@ TEST_F(RecordDatabaseTest, WriteConvertsNumbersToTheFieldsType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << testing::PrintToString(c.written));
-        ASSERT_TRUE(db_.Write(c.field, c.written));
+        std::vector<Value> values(fields.size());
+        values[static_cast<std::size_t>(std::find(fields.begin(), fields.end(), c.field) - fields.begin())] =
+            c.written;
+        ASSERT_TRUE(db_.Add(values));
         EXPECT_EQ(db_.Read(c.field), c.read);
         // What the file holds, read afresh, is what the open database said.
         RecordDatabase fresh;
         ASSERT_TRUE(fresh.Open(path));
+        fresh.GoTo(fresh.RecordCount());
         EXPECT_EQ(fresh.Read(c.field), c.read);
     }
 }
@@ -398,33 +357,28 @@ TEST_F(RecordDatabaseTest, FindSearchesFromTheCursorOnward) {
     EXPECT_FALSE(none.Find([] { return true; }));
 }
 
-TEST_F(RecordDatabaseTest, DeleteMarksAndPurgeRemovesKeepingTheOrder) {
+TEST_F(RecordDatabaseTest, MarkDeletedAndPurgeRemovesKeepingTheOrder) {
     const std::string path = History({"A", "B", "A", "C", "B"});
     ASSERT_TRUE(db_.Open("History.dat"));
     db_.GoTo(4);
 
-    EXPECT_TRUE(db_.Delete([&] { return db_.ReadText(kNumber) == "B"; }));
+    EXPECT_TRUE(db_.MarkDeleted([&] { return db_.ReadText(kNumber) == "B"; }));
     EXPECT_EQ(db_.Cursor(), 4);
     EXPECT_EQ(db_.ReadText(kNumber), "C");
-    std::string marks;
-    for (std::int64_t n = 1; n <= 5; ++n) marks += db_.IsMarked(n) ? 'x' : '.';
-    EXPECT_EQ(marks, ".x..x");
     // Marked records are still there, in the facility and in the file.
     EXPECT_EQ(SeenNumbers(), "A,B,A,C,B");
     EXPECT_EQ(FileNumbers(path), "A,B,A,C,B");
-    EXPECT_TRUE(db_.Delete([] { return false; }));
+    EXPECT_TRUE(db_.MarkDeleted([] { return false; }));
 
     db_.GoTo(3);
     EXPECT_TRUE(db_.Purge());
     EXPECT_EQ(db_.Cursor(), 1);
     EXPECT_EQ(SeenNumbers(), "A,A,C");
     EXPECT_EQ(FileNumbers(path), "A,A,C");
-    EXPECT_FALSE(db_.IsMarked(2));
 
     // A record added after the purge may get a removed record's rowid; it must not come back marked.
     EXPECT_TRUE(db_.Add({std::int64_t{0}, Value(), Value(), Value(), Text("D")}));
-    EXPECT_FALSE(db_.IsMarked(4));
-    EXPECT_TRUE(db_.Purge());  // nothing marked
+    EXPECT_TRUE(db_.Purge());
     EXPECT_EQ(db_.Cursor(), 1);
     EXPECT_EQ(FileNumbers(path), "A,A,C,D");
 
@@ -437,63 +391,33 @@ TEST_F(RecordDatabaseTest, DeleteMarksAndPurgeRemovesKeepingTheOrder) {
     EXPECT_EQ(db_.Cursor(), 1);
 }
 
-TEST_F(RecordDatabaseTest, BatchWritesReachTheFileTogetherAtItsEnd) {
-    const std::string path = History({"A", "B", "C"});
-    ASSERT_TRUE(db_.Open("History.dat"));
-    const std::string ids = "SELECT group_concat(id) FROM (SELECT id FROM records ORDER BY rowid)";
-    {
-        RecordDatabase::Batch batch(db_);
-        for (std::int64_t n = 1; n <= 3; ++n) {
-            db_.GoTo(n);
-            EXPECT_TRUE(db_.Write("id", n));
-        }
-        EXPECT_TRUE(db_.Add({std::int64_t{4}, Value(), Value(), Value(), Text("D")}));
-        EXPECT_EQ(QuerySql(path, ids), "0,0,0");
-        EXPECT_EQ(SeenNumbers(), "A,B,C,D");
-    }
-    EXPECT_EQ(QuerySql(path, ids), "1,2,3,4");
-    EXPECT_EQ(FileNumbers(path), "A,B,C,D");
-}
-
-TEST_F(RecordDatabaseTest, BatchStartsFromWhatOtherProgramsCommitted) {
+TEST_F(RecordDatabaseTest, NumberingReachesWhatOtherProgramsCommitted) {
     const std::string path = History({"A"});
     ASSERT_TRUE(db_.Open("History.dat"));
     EXPECT_EQ(db_.RecordCount(), 1);
     RunSql(path, InsertSql("B"));
-    // Renumbering the way the history list does it must reach the record added meanwhile.
-    {
-        RecordDatabase::Batch batch(db_);
-        const std::int64_t count = db_.RecordCount();
-        for (std::int64_t n = 1; n <= count; ++n) {
-            db_.GoTo(n);
-            db_.Write("id", n);
-        }
-    }
+    EXPECT_TRUE(db_.NumberRecords("id"));
     EXPECT_EQ(QuerySql(path, "SELECT group_concat(id) FROM (SELECT id FROM records ORDER BY rowid)"), "1,2");
     EXPECT_EQ(SeenNumbers(), "A,B");
 }
 
-TEST_F(RecordDatabaseTest, FailedPurgeInsideABatchRemovesNothing) {
+TEST_F(RecordDatabaseTest, AFailedPurgeRemovesNothingAndKeepsTheMarks) {
     const std::string path = History({"A", "B", "C"});
     ASSERT_TRUE(db_.Open("History.dat"));
-    db_.Delete([&] { return db_.ReadText(kNumber) != "C"; });
+    db_.MarkDeleted([&] { return db_.ReadText(kNumber) != "C"; });
     // A trigger stands in for a file that refuses a delete half-way, as a full disk would.
     RunSql(path,
            "CREATE TRIGGER keep_b BEFORE DELETE ON records WHEN old.快递单号 = 'B'"
            " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-    {
-        RecordDatabase::Batch batch(db_);
-        EXPECT_FALSE(db_.Purge());
-    }
-    EXPECT_EQ(FileNumbers(path), "A,B,C");
-    EXPECT_EQ(SeenNumbers(), "A,B,C");
-    EXPECT_TRUE(db_.IsMarked(1));
-    EXPECT_TRUE(db_.IsMarked(2));
-
-    // The same outside a batch.
     EXPECT_FALSE(db_.Purge());
+    EXPECT_NE(db_.LastError().find("kept"), std::string::npos) << db_.LastError();
     EXPECT_EQ(FileNumbers(path), "A,B,C");
     EXPECT_EQ(SeenNumbers(), "A,B,C");
+
+    // Once the file takes it, the marks made before are purged.
+    RunSql(path, "DROP TRIGGER keep_b");
+    EXPECT_TRUE(db_.Purge());
+    EXPECT_EQ(FileNumbers(path), "C");
 }
 
 TEST_F(RecordDatabaseTest, SeesRecordsOtherProgramsInsert) {
@@ -509,8 +433,6 @@ TEST_F(RecordDatabaseTest, SeesRecordsOtherProgramsInsert) {
     EXPECT_EQ(db_.ReadText("公司代码"), "ems");
     EXPECT_EQ(db_.ReadText(kNumber), "1234567");
     EXPECT_EQ(db_.ReadText("查询时间"), Gbk("2013年6月9日"));
-    EXPECT_TRUE(db_.Write("备注名称", Gbk("改")));
-    EXPECT_EQ(QuerySql(path, "SELECT 备注名称 FROM records"), "改");
 
     // Going straight to a record added meanwhile, without asking for the count first.
     RunSql(path, InsertSql("B") + InsertSql("C"));
@@ -524,11 +446,6 @@ TEST_F(RecordDatabaseTest, ReReadsWhatOtherProgramsChange) {
     ASSERT_TRUE(db_.Open("History.dat"));
     db_.GoTo(2);
     EXPECT_EQ(db_.ReadText("备注名称"), Gbk("备注"));
-
-    // Writing back the value read before another program changed it is a real write.
-    RunSql(path, "UPDATE records SET 备注名称 = '改过' WHERE rowid = 2");
-    EXPECT_TRUE(db_.Write("备注名称", Gbk("备注")));
-    EXPECT_EQ(QuerySql(path, "SELECT 备注名称 FROM records WHERE rowid = 2"), "备注");
 
     RunSql(path, "UPDATE records SET 备注名称 = '又改' WHERE rowid = 2");
     EXPECT_EQ(db_.ReadText("备注名称"), Gbk("又改"));
@@ -556,10 +473,10 @@ TEST_F(RecordDatabaseTest, HoldsNoLockBetweenCalls) {
 
     db_.GoTo(1);
     EXPECT_FALSE(db_.Find([&] { return db_.ReadText(kNumber) == "nowhere"; }));
-    EXPECT_TRUE(db_.Delete([&] { return db_.ReadText(kNumber) == "7"; }));
+    EXPECT_TRUE(db_.MarkDeleted([&] { return db_.ReadText(kNumber) == "7"; }));
     RunSql(path, InsertSql("after search"));
 
-    EXPECT_TRUE(db_.Write("id", std::int64_t{1}));
+    EXPECT_TRUE(db_.NumberRecords("id"));
     EXPECT_TRUE(db_.Add({std::int64_t{2}}));
     RunSql(path, InsertSql("after writes"));
 
@@ -575,13 +492,12 @@ TEST_F(RecordDatabaseTest, ReadOnlyFileRefusesChangesAndKeepsItsView) {
     EXPECT_EQ(db_.RecordCount(), 2);
     db_.GoTo(2);
 
-    EXPECT_FALSE(db_.Write("备注名称", Gbk("改")));
-    EXPECT_EQ(db_.ReadText("备注名称"), Gbk("备注"));
+    EXPECT_FALSE(db_.NumberRecords("id"));
     EXPECT_FALSE(db_.Add({std::int64_t{3}}));
+    EXPECT_NE(db_.LastError().find("readonly"), std::string::npos) << db_.LastError();
     EXPECT_EQ(db_.Cursor(), 2);
-    EXPECT_TRUE(db_.Delete([&] { return db_.ReadText(kNumber) == "A"; }));
+    EXPECT_TRUE(db_.MarkDeleted([&] { return db_.ReadText(kNumber) == "A"; }));
     EXPECT_FALSE(db_.Purge());
-    EXPECT_TRUE(db_.IsMarked(1));
     EXPECT_FALSE(db_.Clear());
 
     EXPECT_EQ(SeenNumbers(), "A,B");
@@ -633,11 +549,10 @@ TEST_F(RecordDatabaseTest, NumberRecordsCatchesEveryKindOfChangeSinceTheLastNumb
              db_.Add({Value{}, Text("r"), Text("c"), Text("x"), Text("D")});
          },
          "1,2,3,4"},
-        {"our own write of an id", [&] { db_.GoTo(2), db_.Write("id", std::int64_t{99}); }, "1,2,3,4"},
         {"another program's update", [&] { RunSql(path, "UPDATE records SET id = 50 WHERE rowid = 1"); },
          "1,2,3,4"},
         {"another program's insert", [&] { RunSql(path, InsertSql("E")); }, "1,2,3,4,5"},
-        {"a purge", [&] { db_.Delete([&] { return db_.ReadText(kNumber) == "B"; }), db_.Purge(); },
+        {"a purge", [&] { db_.MarkDeleted([&] { return db_.ReadText(kNumber) == "B"; }), db_.Purge(); },
          "1,2,3,4"},
         {"a clear and an add",
          [&] {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/codec.h"
-#include "platform/text.h"
+#include "platform/text/codec.h"
+#include "platform/text/text.h"
 
 namespace yjx {
 namespace {

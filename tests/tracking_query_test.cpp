@@ -3,10 +3,10 @@
 
 #include <QElapsedTimer>
 
-#include "platform/codec.h"
-#include "query/tracking_answer.h"
-#include "query/tracking_query.h"
+#include "platform/text/codec.h"
 #include "support/fake_tracking_service.h"
+#include "tracking/tracking_answer.h"
+#include "tracking/tracking_service.h"
 
 namespace yjx {
 namespace {
@@ -16,14 +16,25 @@ using test::FakeTrackingService;
 
 constexpr char kKey[] = "0123456789ABCDEF0123456789ABCDEF";
 
-TrackingSettings Settings(const std::string& host, int idleWaitMs = 5000) {
-    TrackingSettings settings{host, kKey, {}};
+TextArray Times(const std::vector<TrackingStep>& steps) {
+    TextArray times;
+    for (const auto& step : steps) times.push_back(step.time);
+    return times;
+}
+
+TextArray Descriptions(const std::vector<TrackingStep>& steps) {
+    TextArray descriptions;
+    for (const auto& step : steps) descriptions.push_back(step.description);
+    return descriptions;
+}
+
+TrackingSettings Settings(const std::string& host, int idleWaitMs = 5000, const Text& key = kKey) {
+    TrackingSettings settings{host, key, {}};
     settings.fetch.idleWaitMs = idleWaitMs;
     return settings;
 }
 
 TEST(TrackingUrl, FillsTheTemplateInOrderAndInsertsValuesAsTheyAre) {
-    TrackingService service(Settings("example.test"));
     struct Case {
         const char* name;
         Text code, number, key;
@@ -46,7 +57,8 @@ TEST(TrackingUrl, FillsTheTemplateInOrderAndInsertsValuesAsTheyAre) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(service.QueryUrl(c.code, c.number, c.key), c.url);
+        const TrackingService service(Settings("example.test", 5000, c.key));
+        EXPECT_EQ(service.QueryUrl(c.code, c.number), c.url);
     }
 }
 
@@ -91,17 +103,17 @@ TEST(TrackingAnswer, ParsesWellFormedAnswersAndRejectsEverythingElse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TextArray times{}, descriptions{};
-        EXPECT_EQ(ParseTrackingAnswer(c.body, times, descriptions), c.ok);
-        EXPECT_EQ(times, c.times);
-        EXPECT_EQ(descriptions, c.descriptions);
+        std::vector<TrackingStep> steps;
+        EXPECT_EQ(ParseTrackingAnswer(c.body, steps), c.ok);
+        EXPECT_EQ(Times(steps), c.times);
+        EXPECT_EQ(Descriptions(steps), c.descriptions);
     }
 }
 
 TEST(TrackingAnswer, AppendsToWhatTheCallerHolds) {
-    TextArray times{"old"}, descriptions{"old"};
-    EXPECT_TRUE(ParseTrackingAnswer("t  d", times, descriptions));
-    EXPECT_EQ(times, (TextArray{"old", "t"}));
+    std::vector<TrackingStep> steps{{"old", "old"}};
+    EXPECT_TRUE(ParseTrackingAnswer("t  d", steps));
+    EXPECT_EQ(Times(steps), (TextArray{"old", "t"}));
 }
 
 std::string ExpectedHead(const std::string& host, const std::string& target) {
@@ -143,8 +155,7 @@ TEST(TrackingRequest, GoesOutByteForByteWithTheFiveHeaderLines) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        TextArray times, descriptions;
-        EXPECT_TRUE(service.TrackingQuery("ems", cases[i].number, times, descriptions));
+        EXPECT_TRUE(service.TrackingQuery("ems", cases[i].number).Found());
         ASSERT_TRUE(fake.WaitForRequests(i + 1, 2000));
         EXPECT_EQ(fake.Requests()[i], ExpectedHead(fake.Host(), cases[i].target));
     }
@@ -157,23 +168,27 @@ TEST(TrackingRequest, ReadsAnyStatusAndDecodesCompressedAnswers) {
         const char* name;
         FakeReply reply;
         bool ok;
+        const char* reason;  // part of why it failed
     };
     const std::string answer = "2013-06-09  " + Gbk("已签收") + "\r\n2013-06-10  " + Gbk("派送中");
     const std::vector<Case> cases = {
-        {"error status with a valid body", FakeReply::Body(answer, 500), true},
-        {"error status with an error page", FakeReply::Body("<html>404</html>", 404), false},
-        {"empty body", FakeReply::Body(""), false},
-        {"gzip", FakeReply::Encoded(answer, "gzip"), true},
-        {"deflate", FakeReply::Encoded(answer, "deflate"), true},
-        {"connection reset", FakeReply::Reset(), false},
+        {"error status with a valid body", FakeReply::Body(answer, 500), true, ""},
+        {"error status with an error page", FakeReply::Body("<html>404</html>", 404), false, "HTTP 404"},
+        {"empty body", FakeReply::Body(""), false, "HTTP 200"},
+        {"gzip", FakeReply::Encoded(answer, "gzip"), true, ""},
+        {"deflate", FakeReply::Encoded(answer, "deflate"), true, ""},
+        {"connection reset", FakeReply::Reset(), false, "transfer failed: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(c.reply);
-        TextArray times, descriptions;
-        EXPECT_EQ(service.TrackingQuery("ems", "123456", times, descriptions), c.ok);
+        const TrackingResult result = service.TrackingQuery("ems", "123456");
+        EXPECT_EQ(result.Found(), c.ok);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
         if (c.ok) {
-            EXPECT_EQ(descriptions, (TextArray{Gbk("已签收"), Gbk("派送中")}));
+            EXPECT_EQ(Descriptions(result.steps), (TextArray{Gbk("已签收"), Gbk("派送中")}));
+        } else {
+            EXPECT_TRUE(result.steps.empty());
         }
     }
 }
@@ -183,15 +198,13 @@ TEST(TrackingRequest, FollowsRedirectsButNotForever) {
     TrackingService service(Settings(fake.Host()));
     fake.Queue(FakeReply::Redirect("/moved?x=1"));
     fake.Queue(FakeReply::Body("t  d"));
-    TextArray times, descriptions;
-    EXPECT_TRUE(service.TrackingQuery("ems", "123456", times, descriptions));
+    EXPECT_TRUE(service.TrackingQuery("ems", "123456").Found());
     ASSERT_EQ(fake.Requests().size(), 2u);
     EXPECT_EQ(fake.Requests()[1].substr(0, 20), "GET /moved?x=1 HTTP/");
 
     // A redirect to itself fails the query instead of spinning.
     fake.SetDefault(FakeReply::Redirect("/loop"));
-    TextArray t2, d2;
-    EXPECT_FALSE(service.TrackingQuery("ems", "123456", t2, d2));
+    EXPECT_FALSE(service.TrackingQuery("ems", "123456").Found());
     EXPECT_LE(fake.Requests().size(), 2u + 1u + 10u);
 }
 
@@ -202,9 +215,8 @@ TEST(TrackingRequest, KeepsCookiesForTheRun) {
     first.extraHeaders = "Set-Cookie: session=abc; Path=/\r\n";
     fake.Queue(first);
     fake.SetDefault(FakeReply::Body("t  d"));
-    TextArray times, descriptions;
-    ASSERT_TRUE(service.TrackingQuery("ems", "123456", times, descriptions));
-    ASSERT_TRUE(service.TrackingQuery("ems", "123456", times, descriptions));
+    ASSERT_TRUE(service.TrackingQuery("ems", "123456").Found());
+    ASSERT_TRUE(service.TrackingQuery("ems", "123456").Found());
     ASSERT_EQ(fake.Requests().size(), 2u);
     EXPECT_EQ(fake.Requests()[0].find("Cookie:"), std::string::npos);
     EXPECT_NE(fake.Requests()[1].find("\r\nCookie: session=abc\r\n"), std::string::npos)
@@ -217,8 +229,9 @@ TEST(TrackingRequest, AWaitThatGivesUpCancelsTheTransfer) {
     TrackingService service(Settings(fake.Host(), 300));
     QElapsedTimer clock;
     clock.start();
-    TextArray times, descriptions;
-    EXPECT_FALSE(service.TrackingQuery("ems", "123456", times, descriptions));
+    const TrackingResult result = service.TrackingQuery("ems", "123456");
+    EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
+    EXPECT_EQ(result.reason, "no answer within the wait");
     EXPECT_GE(clock.elapsed(), 250);
     EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the abandoned transfer kept its connection";
 }
@@ -227,9 +240,7 @@ TEST(TrackingRequest, ASlowAnswerWithinTheWaitArrives) {
     FakeTrackingService fake;
     fake.SetDefault(FakeReply::Body("t  d", 200, 400));
     TrackingService service(Settings(fake.Host(), 2000));
-    TextArray times, descriptions;
-    EXPECT_TRUE(service.TrackingQuery("ems", "123456", times, descriptions));
-    EXPECT_EQ(times, TextArray{"t"});
+    EXPECT_EQ(Times(service.TrackingQuery("ems", "123456").steps), TextArray{"t"});
 }
 
 TEST(TrackingRequest, NobodyListeningFails) {
@@ -239,8 +250,9 @@ TEST(TrackingRequest, NobodyListeningFails) {
         host = gone.Host();
     }
     TrackingService service(Settings(host));
-    TextArray times, descriptions;
-    EXPECT_FALSE(service.TrackingQuery("ems", "123456", times, descriptions));
+    const TrackingResult result = service.TrackingQuery("ems", "123456");
+    EXPECT_FALSE(result.Found());
+    EXPECT_NE(result.reason.find("onnect"), std::string::npos) << result.reason;
 }
 
 }  // namespace

@@ -12,11 +12,10 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/codec.h"
-#include "platform/controls.h"
-#include "platform/fatal.h"
-#include "support/scripted_dialogs.h"
-#include "support/sql_fixture.h"
+#include "platform/store/fatal.h"
+#include "platform/text/codec.h"
+#include "platform/ui/controls.h"
+#include "support/window_fixture.h"
 
 namespace yjx {
 namespace {
@@ -24,37 +23,7 @@ namespace {
 using test::QuerySql;
 using test::RunSql;
 
-struct FatalError {
-    std::string message;
-};
-
-class WindowTest : public ::testing::Test {
-protected:
-    WindowTest() {
-        previousFatal_ = SetFatalHandler([](const Text& m) { throw FatalError{GbkToUtf8(m)}; });
-    }
-    ~WindowTest() override { SetFatalHandler(previousFatal_); }
-
-    std::unique_ptr<MainWindow> Start() {
-        auto window = std::make_unique<MainWindow>(dialogs);
-        window->OnCreated();
-        window->show();
-        return window;
-    }
-
-    void AddRecord(int id, const char* remark, const char* company, const char* code, const char* number,
-                   const char* time) {
-        RunSql(cwd.Path("History.dat"), "INSERT INTO records VALUES(" + std::to_string(id) + ",'" + remark +
-                                            "','" + company + "','" + code + "','" + number + "','" + time +
-                                            "')");
-    }
-
-    test::TempCwd cwd;
-    test::ScriptedDialogs dialogs;
-
-private:
-    FatalHandler previousFatal_;
-};
+class WindowTest : public test::WindowFixture {};
 
 TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
     MainWindow window(dialogs);
@@ -111,26 +80,26 @@ TEST_F(WindowTest, ControlsStandWhereTheWindowDescriptionPutsThem) {
         EXPECT_EQ(text, QString::fromUtf8(c.text));
     }
     // Page controls keep their distances from one another.
-    EXPECT_EQ(window.分组框2->y() - window.分组框1->y(), 98 - 32);
-    EXPECT_EQ(window.透明标签3->y() - window.超级列表框2->y(), 256 - 30);
-    EXPECT_EQ(window.分组框1->x(), window.超级列表框2->x());
+    EXPECT_EQ(window.快递查询页->分组框2->y() - window.快递查询页->分组框1->y(), 98 - 32);
+    EXPECT_EQ(window.历史记录页->透明标签3->y() - window.历史记录页->超级列表框2->y(), 256 - 30);
+    EXPECT_EQ(window.快递查询页->分组框1->x(), window.历史记录页->超级列表框2->x());
 
     EXPECT_EQ(window.选择夹1->count(), 2);
     EXPECT_EQ(window.选择夹1->tabText(0), QStringLiteral("快递查询"));
     EXPECT_EQ(window.选择夹1->tabText(1), QStringLiteral("历史记录"));
     EXPECT_EQ(window.选择夹1->currentIndex(), 0);
-    EXPECT_FALSE(window.组合框1->isEditable());
-    EXPECT_EQ(window.组合框1->count(), 0);
+    EXPECT_FALSE(window.快递查询页->组合框1->isEditable());
+    EXPECT_EQ(window.快递查询页->组合框1->count(), 0);
     // Its entries stand one pixel taller than those of a combo otherwise the same.
     QComboBox plain;
-    plain.setStyle(window.组合框1->style());
-    for (QComboBox* box : {window.组合框1, &plain}) box->addItem(QStringLiteral("EMS快递"));
+    plain.setStyle(window.快递查询页->组合框1->style());
+    for (QComboBox* box : {window.快递查询页->组合框1, &plain}) box->addItem(QStringLiteral("EMS快递"));
     QStyleOptionViewItem option;
-    option.initFrom(window.组合框1->view());
+    option.initFrom(window.快递查询页->组合框1->view());
     const auto height = [&](QComboBox* box) {
         return box->itemDelegate()->sizeHint(option, box->model()->index(0, 0)).height();
     };
-    EXPECT_EQ(height(window.组合框1), height(&plain) + 1);
+    EXPECT_EQ(height(window.快递查询页->组合框1), height(&plain) + 1);
 }
 
 TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {
@@ -141,31 +110,33 @@ TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {
         const char* heading;
         int width;
     };
-    for (const Column& c :
-         {Column{window.超级列表框1, 0, "时间", 120}, Column{window.超级列表框1, 1, "结果", 300},
-          Column{window.超级列表框2, 0, "id", 50}, Column{window.超级列表框2, 1, "备注名称", 100},
-          Column{window.超级列表框2, 2, "快递单号", 120}, Column{window.超级列表框2, 3, "快递公司", 100},
-          Column{window.超级列表框2, 4, "查询时间", 120}}) {
+    for (const Column& c : {Column{window.快递查询页->超级列表框1, 0, "时间", 120},
+                            Column{window.快递查询页->超级列表框1, 1, "结果", 300},
+                            Column{window.历史记录页->超级列表框2, 0, "id", 50},
+                            Column{window.历史记录页->超级列表框2, 1, "备注名称", 100},
+                            Column{window.历史记录页->超级列表框2, 2, "快递单号", 120},
+                            Column{window.历史记录页->超级列表框2, 3, "快递公司", 100},
+                            Column{window.历史记录页->超级列表框2, 4, "查询时间", 120}}) {
         SCOPED_TRACE(c.heading);
         EXPECT_EQ(c.list->model()->headerData(c.column, Qt::Horizontal).toString(),
                   QString::fromUtf8(c.heading));
         EXPECT_EQ(c.list->horizontalHeader()->sectionSize(c.column), c.width);
     }
-    EXPECT_EQ(window.超级列表框1->model()->columnCount(), 2);
-    EXPECT_EQ(window.超级列表框2->model()->columnCount(), 5);
-    EXPECT_EQ(window.超级列表框2->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(window.超级列表框2->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(window.超级列表框2->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(window.快递查询页->超级列表框1->model()->columnCount(), 2);
+    EXPECT_EQ(window.历史记录页->超级列表框2->model()->columnCount(), 5);
+    EXPECT_EQ(window.历史记录页->超级列表框2->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(window.历史记录页->超级列表框2->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(window.历史记录页->超级列表框2->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     EXPECT_EQ(window.状态栏面板0->text(), QStringLiteral("查询端口由爱查快递提供"));
     EXPECT_EQ(window.状态栏面板0->width(), 180);
     EXPECT_EQ(window.状态栏面板1->text(), QStringLiteral("BY:Kestrowe"));
 
-    EXPECT_EQ(window.菜单->title(), QStringLiteral("菜单"));
-    ASSERT_EQ(window.菜单->actions().size(), 2);
-    EXPECT_EQ(window.菜单->actions()[0]->text(), QStringLiteral("删除该记录"));
-    EXPECT_EQ(window.菜单->actions()[1]->text(), QStringLiteral("全部删除"));
-    for (QAction* item : window.菜单->actions()) {
+    EXPECT_EQ(window.历史记录页->菜单->title(), QStringLiteral("菜单"));
+    ASSERT_EQ(window.历史记录页->菜单->actions().size(), 2);
+    EXPECT_EQ(window.历史记录页->菜单->actions()[0]->text(), QStringLiteral("删除该记录"));
+    EXPECT_EQ(window.历史记录页->菜单->actions()[1]->text(), QStringLiteral("全部删除"));
+    for (QAction* item : window.历史记录页->菜单->actions()) {
         EXPECT_TRUE(item->isEnabled());
         EXPECT_FALSE(item->isChecked());
         EXPECT_TRUE(item->shortcut().isEmpty());
@@ -175,7 +146,9 @@ TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {
 TEST_F(WindowTest, TabVisitsOnlyTheFiveInputControlsAndEnterStartsNothing) {
     test::MakeHistoryFile("History.dat");
     auto window = Start();
-    window->ShowTrackingResult({"t1", "t2"}, {"d1", "d2"});  // a list with rows must still let Tab go on
+    // A list with rows must still let Tab go on.
+    window->快递查询页->ShowTrackingResult(
+        {TrackingResult::Outcome::Found, {{"t1", "d1"}, {"t2", "d2"}}, {}});
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     const auto tabThrough = [](QWidget* first, int presses) {
@@ -188,18 +161,19 @@ TEST_F(WindowTest, TabVisitsOnlyTheFiveInputControlsAndEnterStartsNothing) {
         return visited;
     };
     // Only the shown page's controls are reachable.
-    EXPECT_EQ(tabThrough(window->组合框1, 5),
-              (std::vector<QWidget*>{window->组合框1, window->快递单号, window->按钮1, window->超级列表框1,
-                                     window->组合框1}));
+    EXPECT_EQ(tabThrough(window->快递查询页->组合框1, 5),
+              (std::vector<QWidget*>{window->快递查询页->组合框1, window->快递查询页->快递单号,
+                                     window->快递查询页->按钮1, window->快递查询页->超级列表框1,
+                                     window->快递查询页->组合框1}));
     window->选择夹1->setCurrentIndex(1);
-    EXPECT_EQ(tabThrough(window->超级列表框2, 2),
-              (std::vector<QWidget*>{window->超级列表框2, window->超级列表框2}));
+    EXPECT_EQ(tabThrough(window->历史记录页->超级列表框2, 2),
+              (std::vector<QWidget*>{window->历史记录页->超级列表框2, window->历史记录页->超级列表框2}));
     window->选择夹1->setCurrentIndex(0);
 
-    QSignalSpy clicks(window->按钮1, &QPushButton::clicked);
-    window->快递单号->setText(QStringLiteral("1234567"));
-    QTest::keyClick(window->快递单号, Qt::Key_Return);
-    QTest::keyClick(window->快递单号, Qt::Key_Enter);
+    QSignalSpy clicks(window->快递查询页->按钮1, &QPushButton::clicked);
+    window->快递查询页->快递单号->setText(QStringLiteral("1234567"));
+    QTest::keyClick(window->快递查询页->快递单号, Qt::Key_Return);
+    QTest::keyClick(window->快递查询页->快递单号, Qt::Key_Enter);
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -208,7 +182,7 @@ TEST_F(WindowTest, StartFillsTheSelectorInReverseWithRowsAsItemValues) {
     test::MakeHistoryFile("History.dat");
     auto window = Start();
     EXPECT_TRUE(dialogs.shown.empty());
-    QComboBox* selector = window->组合框1;
+    QComboBox* selector = window->快递查询页->组合框1;
     ASSERT_EQ(selector->count(), 62);
     EXPECT_EQ(selector->currentIndex(), -1);
     EXPECT_EQ(GbkToUtf8(ItemText(selector, 0)), "中邮物流");
@@ -223,9 +197,9 @@ TEST_F(WindowTest, StartFillsTheSelectorInReverseWithRowsAsItemValues) {
     EXPECT_EQ(window->Couriers().codes[static_cast<std::size_t>(ItemValue(selector, 61) - 1)], "ems");
     EXPECT_EQ(ItemValue(selector, 62), -1);
     EXPECT_EQ(ItemText(selector, -1), "");
-    EXPECT_EQ(window->focusWidget(), window->快递单号);
-    EXPECT_EQ(window->超级列表框2->RowCount(), 0);
-    EXPECT_EQ(window->超级列表框1->RowCount(), 0);
+    EXPECT_EQ(window->focusWidget(), window->快递查询页->快递单号);
+    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
+    EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 0);
 }
 
 TEST_F(WindowTest, StartRenumbersIdsAndListsEveryRecord) {
@@ -240,7 +214,7 @@ TEST_F(WindowTest, StartRenumbersIdsAndListsEveryRecord) {
               "1,2,3");
     EXPECT_EQ(QuerySql(file, "SELECT typeof(id) FROM records LIMIT 1"), "integer");
 
-    ReportList* list = window->超级列表框2;
+    ReportList* list = window->历史记录页->超级列表框2;
     ASSERT_EQ(list->RowCount(), 3);
     const char* expected[3][5] = {
         {"1", "妈妈的包裹", "EA123456789CN", "EMS快递", "2013年6月9日6时9分37秒"},
@@ -253,7 +227,7 @@ TEST_F(WindowTest, StartRenumbersIdsAndListsEveryRecord) {
         }
     }
     EXPECT_EQ(list->SelectedRow(), -1);
-    EXPECT_EQ(window->Database().Cursor(), 3);
+    EXPECT_EQ(window->History().Database().Cursor(), 3);
 }
 
 TEST_F(WindowTest, AMissingHistoryFileIsReportedOnceBeforeTheWindowShows) {
@@ -269,14 +243,14 @@ TEST_F(WindowTest, AMissingHistoryFileIsReportedOnceBeforeTheWindowShows) {
     bool focusInNumberBox = false;
     const int rc = RunProgram(*qApp, dialogs, [&](MainWindow& w) {
         shownWindow = &w;
-        companies = w.组合框1->count();
-        focusInNumberBox = w.focusWidget() == w.快递单号;
+        companies = w.快递查询页->组合框1->count();
+        focusInNumberBox = w.focusWidget() == w.快递查询页->快递单号;
         QTimer::singleShot(0, &w, &QWidget::close);  // closing the one window ends the program
     });
     EXPECT_EQ(rc, 0);
     ASSERT_NE(shownWindow, nullptr);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"打开数据库失败,将不能使用历史记录"});
-    EXPECT_EQ(dialogs.shown.at(0).flags, kErrorFlags);
+    EXPECT_EQ(dialogs.shown.at(0).kind, MessageKind::Error);
     EXPECT_EQ(windowVisible, std::vector<bool>{false});
     EXPECT_EQ(companies, 62);
     EXPECT_TRUE(focusInNumberBox);
@@ -299,8 +273,8 @@ TEST_F(WindowTest, FilesThatAreNotAHistoryAreReportedAsAFailedOpen) {
         dialogs.shown.clear();
         auto window = Start();
         EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"打开数据库失败,将不能使用历史记录"});
-        EXPECT_EQ(window->组合框1->count(), 62);
-        EXPECT_FALSE(window->Database().IsOpen());
+        EXPECT_EQ(window->快递查询页->组合框1->count(), 62);
+        EXPECT_FALSE(window->History().Database().IsOpen());
     }
 }
 
@@ -324,13 +298,13 @@ TEST_F(WindowTest, AHistoryFieldOfTheWrongTypeIsFatal) {
         SCOPED_TRACE(c.name);
         test::TempCwd here;
         RunSql(here.Path("History.dat"), std::string(c.schema) + ";" + c.row);
-        EXPECT_THROW(Start(), FatalError);
+        EXPECT_THROW(Start(), test::FatalError);
     }
 }
 
 TEST_F(WindowTest, QtsOwnTextsAreChinese) {
     MainWindow window(dialogs);
-    std::unique_ptr<QMenu> menu(window.快递单号->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(window.快递查询页->快递单号->createStandardContextMenu());
     QStringList texts;
     for (QAction* a : menu->actions()) texts << a->text();
     EXPECT_TRUE(texts.join('|').contains(QStringLiteral("粘贴"))) << texts.join('|').toStdString();
@@ -342,10 +316,10 @@ TEST_F(WindowTest, ColumnHeadingClicksSortNothing) {
     AddRecord(1, "b", "EMS快递", "ems", "222222", "t");
     AddRecord(2, "a", "EMS快递", "ems", "111111", "t");
     auto window = Start();
-    QHeaderView* header = window->超级列表框2->horizontalHeader();
+    QHeaderView* header = window->历史记录页->超级列表框2->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
-    EXPECT_EQ(window->超级列表框2->CellText(0, 1), "b");
-    EXPECT_EQ(window->超级列表框2->CellText(1, 1), "a");
+    EXPECT_EQ(window->历史记录页->超级列表框2->CellText(0, 1), "b");
+    EXPECT_EQ(window->历史记录页->超级列表框2->CellText(1, 1), "a");
 }
 
 }  // namespace

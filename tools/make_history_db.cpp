@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "history/history_schema.h"
+#include "history/history_record.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 2) {

@@ -4,8 +4,9 @@
 #include <QDir>
 
 #include "app/main_window.h"
-#include "platform/controls.h"
-#include "platform/font_warmup.h"
+#include "platform/store/fatal.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/font_warmup.h"
 
 namespace yjx {
 
@@ -29,7 +30,10 @@ int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<voi
     QApplication app(argc, argv);
     PrepareApplication(app);
     QtDialogs qtDialogs;
-    return RunProgram(app, dialogs ? *dialogs : qtDialogs, shown);
+    Dialogs& shownWith = dialogs ? *dialogs : qtDialogs;
+    // A history the program cannot read on is reported in a message box before the program ends.
+    SetFatalHandler([&shownWith](const Text& message) { shownWith.MessageBox(message, MessageKind::Error); });
+    return RunProgram(app, shownWith, shown);
 }
 
 }  // namespace yjx

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "query/tracking_query.h"
+#include "tracking/tracking_service.h"
 
 class QApplication;
 

@@ -1,19 +1,15 @@
+#include "history/history_page.h"
+
 #include <cmath>
 
-#include "app/main_window.h"
-#include "platform/codec.h"
-#include "platform/controls.h"
+#include "platform/text/codec.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/widget_setup.h"
 
 namespace yjx {
 namespace {
 
-// A list row stands for the record whose id, as a real number, is its row number.
-bool SameNumber(double id, std::int64_t rowNumber) {
-    return std::abs(id - static_cast<double>(rowNumber)) <= 1e-7;
-}
-
-}  // namespace
-
+// The whole number a list cell starts with (its leading digits); 0 when there are none.
 std::int64_t LeadingInteger(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -27,64 +23,102 @@ std::int64_t LeadingInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::int64_t MainWindow::SelectedRowNumber() const {
+// A list row stands for the record whose id, as a real number, is its row number.
+bool SameNumber(double id, std::int64_t rowNumber) {
+    return std::abs(id - static_cast<double>(rowNumber)) <= 1e-7;
+}
+
+}  // namespace
+
+HistoryPage::HistoryPage(QTabWidget& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage)
+    : tabs_(tabs), dialogs_(dialogs), store_(store), queryPage_(queryPage) {
+    setObjectName(QStringLiteral("历史记录页"));
+    tabs.addTab(this, QStringLiteral("历史记录"));
+    const QPoint origin = PageOrigin(tabs);
+    const auto onPage = [&](int x, int y, int w, int h) { return QRect(QPoint(x, y) - origin, QSize(w, h)); };
+
+    超级列表框2 = Named(
+        new ReportList(
+            {{"id", 50}, {"备注名称", 100}, {"快递单号", 120}, {"快递公司", 100}, {"查询时间", 120}}, this),
+        "超级列表框2", onPage(11, 30, 384, 226));
+    BlackOnWhite(超级列表框2);
+    HideSelectionWithoutFocus(超级列表框2);
+    透明标签3 = MakeLabel("透明标签3", "双击记录可进行查询,右击弹出菜单", this, onPage(11, 256, 384, 24));
+    透明标签3->setFocusPolicy(Qt::NoFocus);
+
+    菜单 = new QMenu(QStringLiteral("菜单"), this);
+    菜单->setObjectName(QStringLiteral("菜单"));
+    删除该记录 = 菜单->addAction(QStringLiteral("删除该记录"));
+    删除该记录->setObjectName(QStringLiteral("删除该记录"));
+    全部删除 = 菜单->addAction(QStringLiteral("全部删除"));
+    全部删除->setObjectName(QStringLiteral("全部删除"));
+
+    connect(超级列表框2, &ReportList::doubleClickedAnywhere, this, [this] { RequeryFromHistory(); });
+    connect(超级列表框2, &ReportList::rightClicked, this, [this] { ShowHistoryMenu(); });
+    connect(删除该记录, &QAction::triggered, this, [this] { DeleteHistoryRecord(); });
+    connect(全部删除, &QAction::triggered, this, [this] { DeleteAllHistory(); });
+    store_.ShowIn(*超级列表框2);
+}
+
+std::int64_t HistoryPage::SelectedRowNumber() const {
     return LeadingInteger(超级列表框2->CellText(超级列表框2->SelectedRow(), 0));
 }
 
-void MainWindow::RequeryFromHistory() {
+void HistoryPage::RequeryFromHistory() {
     if (超级列表框2->SelectedRow() == -1) return;
+    RecordDatabase& database = store_.Database();
     const std::int64_t rowNumber = SelectedRowNumber();
-    database_.GoTo(1);
-    if (!database_.Find([&] { return SameNumber(database_.ReadNumber(1), rowNumber); })) {
-        dialogs_.MessageBox(Gbk("查询记录失败!"), kErrorFlags);
+    database.GoTo(1);
+    if (!database.Find([&] { return SameNumber(database.ReadNumber(1), rowNumber); })) {
+        dialogs_.MessageBox(Gbk("查询记录失败!"), MessageKind::Error);
         return;
     }
-    TextArray times;
-    TextArray descriptions;
-    const bool found = tracking_.TrackingQuery(database_.ReadText("公司代码"), database_.ReadText("快递单号"),
-                                               times, descriptions);
-    if (closed_) return;
-    if (!found) {
-        dialogs_.MessageBox(Gbk("查询失败,请重试!"), kErrorFlags);
+    const TrackingResult result = queryPage_.Tracking().TrackingQuery(database.ReadText(field::公司代码),
+                                                                      database.ReadText(field::快递单号));
+    if (result.outcome == TrackingResult::Outcome::Cancelled) return;
+    if (!result.Found()) {
+        dialogs_.MessageBox(Gbk("查询失败,请重试!"), MessageKind::Error);
         return;
     }
-    ShowTrackingResult(times, descriptions);
+    queryPage_.ShowTrackingResult(result);
     // Whatever record the cursor is on now: other handlers may have run while the query waited.
-    SetEditText(快递单号, database_.ReadText("公司名称") + "    " + database_.ReadText("快递单号"));
-    选择夹1->setCurrentIndex(0);
+    SetEditText(queryPage_.快递单号,
+                database.ReadText(field::公司名称) + "    " + database.ReadText(field::快递单号));
+    tabs_.setCurrentWidget(&queryPage_);
 }
 
-void MainWindow::ShowHistoryMenu() {
+void HistoryPage::ShowHistoryMenu() {
     if (超级列表框2->SelectedRow() != -1) PopUpMenu(菜单);
 }
 
-void MainWindow::DeleteHistoryRecord() {
+void HistoryPage::DeleteHistoryRecord() {
     const int row = 超级列表框2->SelectedRow();
     if (row == -1) return;
     const Text question = Gbk("你确定删除单号为:") + 超级列表框2->CellText(row, 2) + Gbk("的记录?");
-    if (dialogs_.MessageBox(question, kQuestionFlags) == kAnswerNo) return;
+    if (dialogs_.MessageBox(question, MessageKind::Question) == Answer::No) return;
+    RecordDatabase& database = store_.Database();
     const std::int64_t rowNumber = SelectedRowNumber();
-    if (!database_.Delete([&] { return SameNumber(database_.ReadNumber("id"), rowNumber); })) {
-        dialogs_.MessageBox(Gbk("删除失败!"), kErrorFlags);
+    if (!database.MarkDeleted([&] { return SameNumber(database.ReadNumber(field::id), rowNumber); })) {
+        dialogs_.MessageBox(Gbk("删除失败!"), MessageKind::Error);
         return;
     }
-    if (!database_.Purge()) {
-        dialogs_.MessageBox(Gbk("删除失败!"), kErrorFlags);
+    if (!database.Purge()) {
+        dialogs_.MessageBox(Gbk("删除失败!"), MessageKind::Error);
         return;
     }
-    超级列表框2->DeleteRow(row);
-    RefreshHistory();
-    dialogs_.MessageBox(Gbk("删除成功!"), kInfoFlags);
+    // The refresh lists the store without the record, which removes its row.
+    store_.RefreshHistory();
+    dialogs_.MessageBox(Gbk("删除成功!"), MessageKind::Info);
 }
 
-void MainWindow::DeleteAllHistory() {
-    if (dialogs_.MessageBox(Gbk("你确定删除所有记录?"), kQuestionFlags) == kAnswerNo) return;
-    if (!database_.Clear()) {
-        dialogs_.MessageBox(Gbk("全部删除失败!"), kErrorFlags);
+void HistoryPage::DeleteAllHistory() {
+    if (dialogs_.MessageBox(Gbk("你确定删除所有记录?"), MessageKind::Question) == Answer::No) return;
+    if (!store_.Database().Clear()) {
+        dialogs_.MessageBox(Gbk("全部删除失败!"), MessageKind::Error);
         return;
     }
-    RefreshHistory();
-    dialogs_.MessageBox(Gbk("全部删除成功"), kInfoFlags);
+    store_.RefreshHistory();
+    dialogs_.MessageBox(Gbk("全部删除成功"), MessageKind::Info);
 }
 
 }  // namespace yjx

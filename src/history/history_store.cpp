@@ -1,9 +1,9 @@
+#include "history/history_store.h"
+
 #include <charconv>
 #include <cmath>
 
-#include "app/main_window.h"
-#include "history/history_schema.h"
-#include "platform/codec.h"
+#include "platform/text/codec.h"
 
 namespace yjx {
 
@@ -21,40 +21,72 @@ Text IdText(const Value& id) {
     return {};
 }
 
-void MainWindow::OpenHistoryStore() {
+HistoryStore::HistoryStore(Dialogs& dialogs) : dialogs_(dialogs) {}
+
+void HistoryStore::OpenHistoryStore() {
     if (!database_.Open(kHistoryFileName)) {
-        dialogs_.MessageBox(Gbk("打开数据库失败,将不能使用历史记录"), kErrorFlags);
+        dialogs_.MessageBox(Gbk("打开数据库失败,将不能使用历史记录"), MessageKind::Error);
         return;
     }
     RefreshHistory();
 }
 
-void MainWindow::RenumberIds() {
+void HistoryStore::RenumberIds() {
     if (!database_.MakeCurrent(database_.CurrentName())) {
-        dialogs_.MessageBox(Gbk("置当前库失败!"), kErrorFlags);
+        dialogs_.MessageBox(Gbk("置当前库失败!"), MessageKind::Error);
         return;
     }
     // Record i gets the id i, all in one transaction; records already numbered right cost no write.
-    database_.NumberRecords("id");
+    database_.NumberRecords(field::id);
 }
 
 // The history list reads a row's cells from the store when the row comes into view, so a history
 // of any length is listed at once and costs no memory of its own.
-Text MainWindow::HistoryCell(std::int64_t record, int column) {
-    static constexpr const char* kFields[] = {"id", "备注名称", "快递单号", "公司名称", "查询时间"};
-    return IdText(database_.ReadRecord(record, kFields[column]));
+Text HistoryStore::HistoryCell(std::int64_t record, int column) {
+    static constexpr std::string_view kColumns[] = {field::id, field::备注名称, field::快递单号,
+                                                    field::公司名称, field::查询时间};
+    return IdText(database_.ReadRecord(record, kColumns[column]));
 }
 
-void MainWindow::RefreshHistory() {
+void HistoryStore::RefreshHistory() {
     RenumberIds();
-    超级列表框2->DeleteAllRows();
+    list_->DeleteAllRows();
     const std::int64_t count = database_.RecordCount();
-    超级列表框2->ShowRows(static_cast<int>(count),
-                          [this](int row, int column) { return HistoryCell(row + 1, column); });
+    list_->ShowRows(static_cast<int>(count),
+                    [this](int row, int column) { return HistoryCell(row + 1, column); });
     // Left on the last record, whose text fields must hold text like every record's.
     database_.GoTo(count);
     if (count > 0) {
-        for (const char* field : {"备注名称", "快递单号", "公司名称", "查询时间"}) database_.ReadText(field);
+        for (const std::string_view name :
+             {field::备注名称, field::快递单号, field::公司名称, field::查询时间})
+            database_.ReadText(name);
+    }
+}
+
+void HistoryStore::OfferToSaveQuery(const QueriedParcel& parcel) {
+    database_.GoTo(1);
+    if (database_.Find(
+            [&] { return CompareText(database_.ReadText(field::快递单号), parcel.trackingNumber) == 0; }))
+        return;
+
+    if (dialogs_.MessageBox(Gbk("是否保存该单号记录"), MessageKind::Question) == Answer::No) return;
+    Text remark;
+    if (!dialogs_.InputBox({}, Gbk("请输入该单号的备注名称"), {}, remark)) return;
+    if (TextLength(remark) == 0) {
+        dialogs_.MessageBox(Gbk("请输入备注名称后再进行保存"), MessageKind::Error);
+        return;
+    }
+
+    const HistoryRecord record{
+        0, remark, parcel.companyName, parcel.companyCode, parcel.trackingNumber, FormatQueryTime(clock_())};
+    const Text saved = Gbk("保存") + record.公司名称 + record.快递单号;
+    // The id stays zero until the refresh numbers the new record.
+    if (database_.Add(
+            {Value{}, record.备注名称, record.公司名称, record.公司代码, record.快递单号, record.查询时间})) {
+        dialogs_.MessageBox(saved + Gbk("成功!"), MessageKind::Info);
+        RefreshHistory();
+    } else {
+        dialogs_.MessageBox(saved + Gbk("失败!"), MessageKind::Error);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <string>
 
-#include "platform/codec.h"
+#include "platform/text/codec.h"
 
 namespace yjx {
 

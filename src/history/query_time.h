@@ -1,7 +1,7 @@
 // The time a query was kept, as the history shows it.
 #pragma once
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace yjx {
 

@@ -1,44 +1,88 @@
-#include <algorithm>
+#include "query/query_page.h"
 
-#include "app/main_window.h"
-#include "platform/codec.h"
-#include "platform/controls.h"
+#include "platform/text/codec.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/widget_setup.h"
 
 namespace yjx {
 
-void MainWindow::On按钮1Clicked() {
-    TextArray times;
-    TextArray descriptions;
+QueryPage::QueryPage(QTabWidget& tabs, Dialogs& dialogs, TrackingService& tracking,
+                     const CourierTable& couriers)
+    : dialogs_(dialogs), tracking_(tracking), couriers_(couriers) {
+    setObjectName(QStringLiteral("快递查询页"));
+    tabs.addTab(this, QStringLiteral("快递查询"));
+    const QPoint origin = PageOrigin(tabs);
+    const auto onPage = [&](int x, int y, int w, int h) { return QRect(QPoint(x, y) - origin, QSize(w, h)); };
+
+    分组框1 = Named(new QGroupBox(QStringLiteral("查询参数"), this), "分组框1", onPage(11, 32, 384, 64));
+    分组框1->setAlignment(Qt::AlignLeft);
+    透明标签1 = MakeLabel("透明标签1", "请选择快递公司", 分组框1, QRect(8, 16, 88, 16));
+    组合框1 = Named(new QComboBox(分组框1), "组合框1", QRect(8, 32, 85, 22));
+    // Field and opened list together about 160 pixels.
+    MakeDropDownList(组合框1, 8);
+    BlackOnWhite(组合框1);
+    透明标签2 = MakeLabel("透明标签2", "请输入快递单号:", 分组框1, QRect(104, 16, 176, 16));
+    快递单号 = Named(new QLineEdit(分组框1), "快递单号", QRect(104, 32, 216, 20));
+    快递单号->setMaxLength(32767);
+    快递单号->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    BlackOnWhite(快递单号);
+    HideSelectionWithoutFocus(快递单号);
+    按钮1 = Named(new QPushButton(QStringLiteral("查询"), 分组框1), "按钮1", QRect(325, 31, 50, 22));
+    按钮1->setAutoDefault(false);  // Enter in the edit box must not start a query
+    按钮1->setDefault(false);
+
+    分组框2 = Named(new QGroupBox(QStringLiteral("查询结果"), this), "分组框2", onPage(11, 98, 384, 178));
+    分组框2->setAlignment(Qt::AlignLeft);
+    超级列表框1 =
+        Named(new ReportList({{"时间", 120}, {"结果", 300}}, 分组框2), "超级列表框1", QRect(7, 17, 370, 156));
+    BlackOnWhite(超级列表框1);
+    HideSelectionWithoutFocus(超级列表框1);
+    for (QWidget* w : std::initializer_list<QWidget*>{分组框1, 分组框2, 透明标签1, 透明标签2})
+        w->setFocusPolicy(Qt::NoFocus);
+
+    connect(按钮1, &QPushButton::clicked, this, [this] { On按钮1Clicked(); });
+}
+
+void QueryPage::FillCompanies() {
+    // Each insert at the top pushes the earlier names down: the selector ends in reverse table order.
+    int position = 0;
+    for (std::size_t i = 1; i <= couriers_.names.size(); ++i) {
+        position = InsertEntry(组合框1, position, couriers_.names[i - 1], static_cast<int>(i));
+    }
+    组合框1->setCurrentIndex(-1);
+    FitDropDownToEntries(组合框1);
+}
+
+void QueryPage::On按钮1Clicked() {
     if (组合框1->currentIndex() == -1) {
-        dialogs_.MessageBox(Gbk("请选择快递后再进行查询"), kErrorFlags);
+        dialogs_.MessageBox(Gbk("请选择快递后再进行查询"), MessageKind::Error);
         return;
     }
     if (TextLength(EditText(快递单号)) <= 5) {
-        dialogs_.MessageBox(Gbk("快递单号的长度必须大于5"), kErrorFlags);
+        dialogs_.MessageBox(Gbk("快递单号的长度必须大于5"), MessageKind::Error);
         快递单号->setFocus();
         return;
     }
-    const int selectedEntry = 组合框1->currentIndex();
-    const Text companyCode = CourierCode(ItemValue(组合框1, selectedEntry));
-    const Text trackingNumber = EditText(快递单号);
-    const bool found = tracking_.TrackingQuery(companyCode, trackingNumber, times, descriptions);
-    if (closed_) return;
-    if (!found) {
-        dialogs_.MessageBox(Gbk("查询失败,请重试!"), kErrorFlags);
+    const int entry = 组合框1->currentIndex();
+    const QueriedParcel parcel{ItemText(组合框1, entry), couriers_.Code(ItemValue(组合框1, entry)),
+                               EditText(快递单号)};
+    const TrackingResult result = tracking_.TrackingQuery(parcel.companyCode, parcel.trackingNumber);
+    if (result.outcome == TrackingResult::Outcome::Cancelled) return;
+    if (!result.Found()) {
+        dialogs_.MessageBox(Gbk("查询失败,请重试!"), MessageKind::Error);
         return;
     }
-    ShowTrackingResult(times, descriptions);
-    OfferToSaveQuery(selectedEntry, trackingNumber);
+    ShowTrackingResult(result);
+    if (onFound_) onFound_(parcel);
 }
 
-void MainWindow::ShowTrackingResult(const TextArray& times, const TextArray& descriptions) {
-    ReportList::Batch batch(*超级列表框1);
+void QueryPage::ShowTrackingResult(const TrackingResult& result) {
+    ReportList::BulkChange bulk(*超级列表框1);
     超级列表框1->DeleteAllRows();
-    const std::size_t steps = std::min(times.size(), descriptions.size());
-    for (std::size_t i = 1; i <= steps; ++i) {
+    for (const TrackingStep& step : result.steps) {
         const int row = 超级列表框1->AppendRow();
-        超级列表框1->SetCellText(row, 0, times[i - 1]);
-        超级列表框1->SetCellText(row, 1, descriptions[i - 1]);
+        超级列表框1->SetCellText(row, 0, step.time);
+        超级列表框1->SetCellText(row, 1, step.description);
         超级列表框1->EnsureVisible(row);
     }
 }

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "platform/controls.h"
+#include "platform/ui/controls.h"
 
 int main(int argc, char* argv[]) {
     testing::InitGoogleTest(&argc, argv);

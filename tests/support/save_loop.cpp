@@ -4,23 +4,24 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "platform/codec.h"
+#include "platform/text/codec.h"
 
 namespace {
 
 class AlwaysYes final : public yjx::Dialogs {
 public:
-    int MessageBox(const yjx::Text& text, int flags) override {
-        if (flags == yjx::kInfoFlags) {
+    yjx::Answer MessageBox(const yjx::Text& text, yjx::MessageKind kind) override {
+        if (kind == yjx::MessageKind::Info) {
             std::printf("acknowledged %s\n", yjx::GbkToUtf8(text).c_str());
             std::fflush(stdout);
-        } else if (flags == yjx::kErrorFlags) {
+        } else if (kind == yjx::MessageKind::Error) {
             std::printf("error %s\n", yjx::GbkToUtf8(text).c_str());
             std::fflush(stdout);
         }
-        return yjx::kAnswerYes;
+        return yjx::Answer::Yes;
     }
-    bool InputBox(const yjx::Text&, const yjx::Text&, const yjx::Text&, yjx::Text& value, int) override {
+    bool InputBox(const yjx::Text&, const yjx::Text&, const yjx::Text&, yjx::Text& value,
+                  yjx::InputMode) override {
         value = "r";
         return true;
     }
@@ -34,10 +35,9 @@ int main(int argc, char* argv[]) {
     AlwaysYes dialogs;
     yjx::MainWindow window(dialogs, {"127.0.0.1:9", "", {}});
     window.OnCreated();
-    const int ems = window.组合框1->count() - 1;
     const long first = argc > 1 ? std::atol(argv[1]) : 1;
     for (long i = first; i < first + 100000; ++i) {
-        window.OfferToSaveQuery(ems, "N" + std::to_string(i));
+        window.History().OfferToSaveQuery({yjx::Gbk("EMS快递"), "ems", "N" + std::to_string(i)});
     }
     return 0;
 }

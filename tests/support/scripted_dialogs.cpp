@@ -1,20 +1,20 @@
 #include "support/scripted_dialogs.h"
 
-#include "platform/codec.h"
+#include "platform/text/codec.h"
 
 namespace yjx::test {
 
-int ScriptedDialogs::MessageBox(const Text& text, int flags) {
-    shown.push_back({false, text, flags, {}});
+Answer ScriptedDialogs::MessageBox(const Text& text, MessageKind kind) {
+    shown.push_back({false, text, kind, {}});
     if (whileShown) whileShown(shown.back());
-    if (answers.empty()) return kAnswerOk;
-    const int answer = answers.front();
+    if (answers.empty()) return Answer::Ok;
+    const Answer answer = answers.front();
     answers.pop_front();
     return answer;
 }
 
-bool ScriptedDialogs::InputBox(const Text& prompt, const Text& title, const Text&, Text& value, int) {
-    shown.push_back({true, title, 0, prompt});
+bool ScriptedDialogs::InputBox(const Text& prompt, const Text& title, const Text&, Text& value, InputMode) {
+    shown.push_back({true, title, {}, prompt});
     if (whileShown) whileShown(shown.back());
     if (inputs.empty()) return false;
     const std::optional<Text> input = inputs.front();

@@ -1,5 +1,5 @@
 // A test double for message boxes and the input dialog: answers are queued, and every dialog
-// shown is recorded with its texts and flags.
+// shown is recorded with its texts and kind.
 #pragma once
 
 #include <deque>
@@ -7,25 +7,25 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/ui/dialogs.h"
 
 namespace yjx::test {
 
 struct ShownDialog {
     bool input = false;  // false: a message box
     Text text;           // message text, or the input dialog's title
-    int flags = 0;       // message boxes only
+    MessageKind kind{};  // message boxes only
     Text prompt;         // input dialog only
 };
 
 class ScriptedDialogs final : public Dialogs {
 public:
-    int MessageBox(const Text& text, int flags) override;
+    Answer MessageBox(const Text& text, MessageKind kind) override;
     bool InputBox(const Text& prompt, const Text& title, const Text& initialText, Text& value,
-                  int mode) override;
+                  InputMode mode) override;
 
     // Message box answers in order; when none is queued the answer is OK.
-    std::deque<int> answers;
+    std::deque<Answer> answers;
     // Input dialog results in order: a text confirms, nullopt cancels; none queued cancels.
     std::deque<std::optional<Text>> inputs;
     std::vector<ShownDialog> shown;

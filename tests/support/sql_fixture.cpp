@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "history/history_schema.h"
+#include "history/history_record.h"
 
 namespace yjx::test {
 

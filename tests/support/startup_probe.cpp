@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/codec.h"
+#include "platform/text/codec.h"
 #include "support/scripted_dialogs.h"
 
 int main(int argc, char* argv[]) {
@@ -15,10 +15,10 @@ int main(int argc, char* argv[]) {
     return yjx::RunProcess(argc, argv, &dialogs, [&](yjx::MainWindow& window) {
         std::printf("cwd=%s\n", QDir::currentPath().toUtf8().constData());
         for (const auto& message : dialogs.Messages()) std::printf("message=%s\n", message.c_str());
-        std::printf("companies=%d\n", window.组合框1->count());
-        for (int row = 0; row < window.超级列表框2->RowCount(); ++row) {
-            std::printf("row=%s %s\n", window.超级列表框2->CellText(row, 0).c_str(),
-                        yjx::GbkToUtf8(window.超级列表框2->CellText(row, 2)).c_str());
+        std::printf("companies=%d\n", window.快递查询页->组合框1->count());
+        for (int row = 0; row < window.历史记录页->超级列表框2->RowCount(); ++row) {
+            std::printf("row=%s %s\n", window.历史记录页->超级列表框2->CellText(row, 0).c_str(),
+                        yjx::GbkToUtf8(window.历史记录页->超级列表框2->CellText(row, 2)).c_str());
         }
         std::fflush(stdout);
         QTimer::singleShot(0, &window, &QWidget::close);

@@ -1,17 +1,8 @@
 #include "support/window_fixture.h"
 
-#include "platform/codec.h"
-#include "platform/fatal.h"
+#include "platform/text/codec.h"
 
 namespace yjx::test {
-
-WindowFixture::WindowFixture() {
-    previousFatal_ = SetFatalHandler([](const Text& m) { throw FatalError{GbkToUtf8(m)}; });
-}
-
-WindowFixture::~WindowFixture() {
-    SetFatalHandler(previousFatal_);
-}
 
 TrackingSettings WindowFixture::Tracking(int idleWaitMs) const {
     TrackingSettings settings{service.Host(), kTestKey, {}};
@@ -34,9 +25,9 @@ void WindowFixture::AddRecord(int id, const char* remark, const char* company, c
 }
 
 void WindowFixture::SelectCompany(MainWindow& window, const char* name) {
-    const int index = window.组合框1->findText(QString::fromUtf8(name));
+    const int index = window.快递查询页->组合框1->findText(QString::fromUtf8(name));
     ASSERT_GE(index, 0) << name;
-    window.组合框1->setCurrentIndex(index);
+    window.快递查询页->组合框1->setCurrentIndex(index);
 }
 
 std::vector<std::string> WindowFixture::Rows(const ReportList& list) {

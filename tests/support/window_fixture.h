@@ -8,24 +8,17 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "platform/fatal.h"
 #include "support/fake_tracking_service.h"
+#include "support/fatal_throws.h"
 #include "support/scripted_dialogs.h"
 #include "support/sql_fixture.h"
 
 namespace yjx::test {
 
-struct FatalError {
-    std::string message;
-};
-
 inline constexpr char kTestKey[] = "0123456789ABCDEF0123456789ABCDEF";
 
 class WindowFixture : public ::testing::Test {
 protected:
-    WindowFixture();
-    ~WindowFixture() override;
-
     // Built and started as the program does, asking the fake service with a short wait.
     std::unique_ptr<MainWindow> Start(int idleWaitMs = 5000);
     TrackingSettings Tracking(int idleWaitMs = 5000) const;
@@ -37,12 +30,10 @@ protected:
     // The list's rows, cells joined by '|', in UTF-8.
     static std::vector<std::string> Rows(const ReportList& list);
 
+    FatalThrows fatalThrows;
     TempCwd cwd;
     ScriptedDialogs dialogs;
     FakeTrackingService service;
-
-private:
-    FatalHandler previousFatal_;
 };
 
 }  // namespace yjx::test

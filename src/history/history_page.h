@@ -1,0 +1,44 @@
+// The page "历史记录": the kept queries, re-run by a double-click, deleted through the popup menu.
+#pragma once
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "history/history_store.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/report_list.h"
+#include "query/query_page.h"
+
+namespace yjx {
+
+class HistoryPage final : public QWidget {
+public:
+    // Takes its place as the tab control's next page; a re-query shows on `queryPage`.
+    HistoryPage(QTabWidget& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage);
+
+    void RequeryFromHistory();
+    void ShowHistoryMenu();
+    void DeleteHistoryRecord();
+    void DeleteAllHistory();
+
+    ReportList* 超级列表框2;
+    QLabel* 透明标签3;
+    // Only ever popped up over the history list, so no menu bar shows it.
+    QMenu* 菜单;
+    QAction* 删除该记录;
+    QAction* 全部删除;
+
+private:
+    // The number in column 0 of the selected row.
+    std::int64_t SelectedRowNumber() const;
+
+    QTabWidget& tabs_;
+    Dialogs& dialogs_;
+    HistoryStore& store_;
+    QueryPage& queryPage_;
+};
+
+}  // namespace yjx

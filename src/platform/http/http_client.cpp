@@ -1,0 +1,322 @@
+#include "platform/http/http_client.h"
+
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+namespace yjx {
+namespace {
+
+// libcurl and the score of libraries it brings are loaded when the first query needs them, not
+// when the program starts: they would add a tenth to the time until the window shows.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
+    decltype(&::curl_share_cleanup) share_cleanup = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+};
+
+// Null when libcurl cannot be had: every query then fails like one without a network.
+const CurlLibrary* Curl() {
+    static const CurlLibrary* const library = []() -> const CurlLibrary* {
+        static CurlLibrary curl;
+#ifdef _WIN32
+        curl = {::curl_global_init,  ::curl_easy_init,     ::curl_easy_setopt,    ::curl_easy_perform,
+                ::curl_easy_cleanup, ::curl_slist_append,  ::curl_slist_free_all, ::curl_share_init,
+                ::curl_share_setopt, ::curl_share_cleanup, ::curl_easy_getinfo,   ::curl_easy_strerror};
+#else
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return nullptr;
+        const auto load = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)> >(dlsym(handle, name));
+            return function != nullptr;
+        };
+        if (!(load(curl.global_init, "curl_global_init") && load(curl.easy_init, "curl_easy_init") &&
+              load(curl.easy_setopt, "curl_easy_setopt") && load(curl.easy_perform, "curl_easy_perform") &&
+              load(curl.easy_cleanup, "curl_easy_cleanup") && load(curl.slist_append, "curl_slist_append") &&
+              load(curl.slist_free_all, "curl_slist_free_all") && load(curl.share_init, "curl_share_init") &&
+              load(curl.share_setopt, "curl_share_setopt") &&
+              load(curl.share_cleanup, "curl_share_cleanup") &&
+              load(curl.easy_getinfo, "curl_easy_getinfo") && load(curl.easy_strerror, "curl_easy_strerror")))
+            return nullptr;
+#endif
+        if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        return &curl;
+    }();
+    return library;
+}
+
+constexpr const char* kHeaderLines[] = {
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727) CometHTTP",
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*",
+    nullptr,  // Referer: the URL itself
+    "Accept-Language: zh-cn",
+    "Accept-Encoding: gzip, deflate",
+};
+
+// What one transfer shares between its worker and the call waiting for it. The worker writes only
+// here; the waiter reads the result only once `done` is set, under the lock.
+struct Transfer {
+    std::mutex mutex;
+    QEventLoop* waiter = nullptr;
+    bool done = false;
+    bool ok = false;
+    std::string body;
+    long status = 0;
+    std::string error;
+    std::atomic<bool> cancelled{false};  // tells the worker to stop
+    bool withdrawn = false;              // CancelAll ended the wait
+
+    void Finish(bool succeeded, long responseStatus, std::string failure) {
+        std::lock_guard lock(mutex);
+        ok = succeeded;
+        status = responseStatus;
+        error = std::move(failure);
+        done = true;
+        // Queued to the waiter's thread; a loop that is gone by then has taken the call with it.
+        if (waiter) QMetaObject::invokeMethod(waiter, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->cancelled) return 0;
+    transfer->body.append(data, size * count);
+    return size * count;
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->cancelled ? 1 : 0;
+}
+
+// Any user action on the window counts as a window message that keeps the wait going.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class IdleWatch final : public QObject {
+public:
+    explicit IdleWatch(QTimer& timer) : timer_(timer) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~IdleWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (IsUserInput(event->type())) timer_.start();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTimer& timer_;
+};
+
+// The URL exactly as it goes out, and as the Referer line names it.
+std::string RequestUrl(const std::string& url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || byte == '#') {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct HttpClient::State {
+    FetchOptions options;
+    std::once_flag shareMade;
+    CURLSH* share = nullptr;
+    std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<Transfer> transfer;
+    };
+    std::list<Worker> workers;
+
+    void Reap() {
+        for (auto it = workers.begin(); it != workers.end();) {
+            bool finished;
+            {
+                std::lock_guard lock(it->transfer->mutex);
+                finished = it->transfer->done;
+            }
+            if (finished) {
+                it->thread.join();
+                it = workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<State*>(user)->shareLocks[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<State*>(user)->shareLocks[data].unlock();
+    }
+
+    // The cookie store and DNS cache that all of this client's transfers share, made with the first.
+    CURLSH* Share(const CurlLibrary& curl) {
+        std::call_once(shareMade, [&] {
+            share = curl.share_init();
+            if (!share) return;
+            curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+            curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl.share_setopt(share, CURLSHOPT_LOCKFUNC, &State::Lock);
+            curl.share_setopt(share, CURLSHOPT_UNLOCKFUNC, &State::Unlock);
+            curl.share_setopt(share, CURLSHOPT_USERDATA, this);
+        });
+        return share;
+    }
+
+    void Run(const std::string& url, Transfer& transfer) {
+        const CurlLibrary* curl = Curl();
+        CURL* handle = curl ? curl->easy_init() : nullptr;
+        if (!handle) {
+            transfer.Finish(false, 0, curl ? "curl_easy_init failed" : "libcurl could not be loaded");
+            return;
+        }
+        curl_slist* headers = nullptr;
+        const std::string referer = "Referer: " + url;
+        for (const char* line : kHeaderLines)
+            headers = curl->slist_append(headers, line ? line : referer.c_str());
+
+        const auto set = [&](CURLoption option, auto value) { curl->easy_setopt(handle, option, value); };
+        set(CURLOPT_URL, url.c_str());
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        set(CURLOPT_HTTPHEADER, headers);
+        // Our own Accept-Encoding line goes out as written; this makes curl undo the coding.
+        set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
+        set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, static_cast<long>((options.receiveTimeoutMs + 999) / 1000));
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_SHARE, Share(*curl));
+        set(CURLOPT_COOKIEFILE, "");  // cookies live for the run, in memory
+        set(CURLOPT_WRITEFUNCTION, &WriteBody);
+        set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &Progress);
+        set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+
+        const CURLcode rc = curl->easy_perform(handle);
+        long status = 0;
+        curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        curl->slist_free_all(headers);
+        curl->easy_cleanup(handle);
+        transfer.Finish(rc == CURLE_OK && !transfer.cancelled, status,
+                        rc == CURLE_OK ? std::string() : curl->easy_strerror(rc));
+    }
+};
+
+HttpClient::HttpClient(FetchOptions options) : state_(std::make_unique<State>()) {
+    state_->options = options;
+}
+
+HttpClient::~HttpClient() {
+    CancelAll();
+    for (auto& worker : state_->workers) worker.thread.join();
+    if (state_->share) Curl()->share_cleanup(state_->share);
+}
+
+void HttpClient::CancelAll() {
+    for (auto& worker : state_->workers) {
+        worker.transfer->cancelled = true;
+        std::lock_guard lock(worker.transfer->mutex);
+        worker.transfer->withdrawn = true;
+        if (worker.transfer->waiter) worker.transfer->waiter->quit();
+    }
+}
+
+FetchResult HttpClient::FetchUrl(const std::string& url) {
+    state_->Reap();
+    auto transfer = std::make_shared<Transfer>();
+    QEventLoop loop;
+    {
+        std::lock_guard lock(transfer->mutex);
+        transfer->waiter = &loop;
+    }
+    const std::string requestUrl = RequestUrl(url);
+    state_->workers.push_back(
+        {std::thread([state = state_.get(), requestUrl, transfer] { state->Run(requestUrl, *transfer); }),
+         transfer});
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(state_->options.idleWaitMs);
+    QObject::connect(&idle, &QTimer::timeout, &loop, &QEventLoop::quit);
+    IdleWatch watch(idle);
+    idle.start();
+
+    bool done;
+    {
+        std::lock_guard lock(transfer->mutex);
+        done = transfer->done;
+    }
+    if (!done) loop.exec();
+
+    std::lock_guard lock(transfer->mutex);
+    transfer->waiter = nullptr;
+    FetchResult result;
+    if (transfer->withdrawn) {
+        result.outcome = FetchResult::Outcome::Cancelled;
+    } else if (!transfer->done) {
+        transfer->cancelled = true;  // its worker stops at the next progress call and is joined later
+        result.outcome = FetchResult::Outcome::GaveUp;
+    } else {
+        result.outcome = transfer->ok ? FetchResult::Outcome::Received : FetchResult::Outcome::Failed;
+        result.status = transfer->status;
+        result.error = std::move(transfer->error);
+        if (transfer->ok) result.body = std::move(transfer->body);
+    }
+    return result;
+}
+
+}  // namespace yjx

@@ -1,0 +1,52 @@
+// One HTTP GET per call, performed on a worker thread while the calling (window) thread keeps
+// handling events, so the window stays live and other handlers can run meanwhile.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace yjx {
+
+struct FetchOptions {
+    int connectTimeoutMs = 90000;
+    int receiveTimeoutMs = 90000;  // the transfer gives up after this long without a byte
+    int idleWaitMs = 90000;        // the caller gives up after this long without the user doing anything
+    int maxRedirects = 10;
+};
+
+struct FetchResult {
+    enum class Outcome {
+        Received,   // a response came, whatever its status
+        Failed,     // the transfer failed: `error` says why
+        GaveUp,     // the wait ended with nothing from the transfer or the user
+        Cancelled,  // CancelAll ended it
+    };
+    Outcome outcome = Outcome::Failed;
+    std::string body;   // decoded when it came compressed
+    long status = 0;    // of the last response, 0 when none came
+    std::string error;  // libcurl's message for a failed transfer
+
+    bool Received() const { return outcome == Outcome::Received; }
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(FetchOptions options = {});
+    ~HttpClient();  // cancels what is still running and waits for it to stop
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The few bytes that would break the request line or cut the URL (control bytes, blank, DEL,
+    // '#') go percent-encoded, every other byte as it is; the Referer line names the URL so sent.
+    FetchResult FetchUrl(const std::string& url);
+
+    // Ends every wait in progress as cancelled, whether or not its transfer had finished, and stops
+    // the transfers.
+    void CancelAll();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace yjx

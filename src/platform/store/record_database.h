@@ -1,0 +1,98 @@
+// Record-oriented access to SQLite files holding one table, `records`: record n is the n-th row in
+// rowid order, fields are the table's columns, and every change is committed when it is made.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/field_value.h"
+#include "platform/text/text.h"
+
+namespace yjx {
+
+class RecordTable;
+
+class RecordDatabase {
+public:
+    RecordDatabase();
+    ~RecordDatabase();
+    RecordDatabase(const RecordDatabase&) = delete;
+    RecordDatabase& operator=(const RecordDatabase&) = delete;
+
+    // Writes a new file with an empty `records` table; fails rather than touch an existing file.
+    static bool CreateFile(const std::string& path, const std::vector<FieldDef>& fields);
+
+    // Opens an existing file read-write (read-only when the file is), never creating it; a relative
+    // name resolves against the current directory. It becomes current, cursor at record 1. Fails
+    // for a missing file, a file that is not a database, one without `records`, or a file already
+    // open here under the same full path.
+    bool Open(const std::string& fileName);
+
+    // A database is named by its file name without the folder and the last extension.
+    std::string CurrentName() const;
+    bool MakeCurrent(std::string_view name);
+    bool IsOpen() const;
+
+    // Why the last open or change failed (SQLite's message), for tests and logs; never shown.
+    const std::string& LastError() const { return lastError_; }
+
+    // The operations below act on the current database.
+    const std::vector<FieldDef>& Fields() const;
+    std::int64_t RecordCount();
+    bool GoTo(std::int64_t n);  // clamped to 1..count
+    std::int64_t Cursor() const;
+
+    // Fields by 1-based position or by name, names compared without regard to case. Inside a find
+    // or mark predicate these read the record under test. An unknown field, or a read with no
+    // database open, is fatal; a record that does not exist reads as empty.
+    Value Read(int position);
+    Value Read(std::string_view name);
+    // Fatal unless the field is a text field holding text (an empty value reads as the empty text).
+    Text ReadText(int position);
+    Text ReadText(std::string_view name);
+    // Fatal unless the field is numeric and holds a number (an empty value reads as 0).
+    double ReadNumber(int position);
+    double ReadNumber(std::string_view name);
+
+    // Record n's field without moving the cursor; empty for a record or field that does not exist.
+    // For showing records, so it is never fatal.
+    Value ReadRecord(std::int64_t n, std::string_view name);
+
+    // Writes n into the numeric field of every record n in one transaction, skipping records that
+    // already hold n. False when the field is not numeric or the file refused the change.
+    bool NumberRecords(std::string_view name);
+
+    // Values in field order; omitted ones leave zero or empty, extra ones are ignored. Numbers are
+    // converted to the field's numeric type; text into a numeric field, or a number into a text
+    // field, fails. The new record becomes the cursor.
+    bool Add(const std::vector<Value>& values);
+
+    // From the cursor to the last record; the first match becomes the cursor.
+    bool Find(const std::function<bool()>& predicate);
+    // Marks every matching record deleted; the cursor stays. Marked records still count and read
+    // normally until the purge.
+    bool MarkDeleted(const std::function<bool()>& predicate);
+    // Removes the marked records, all or none; the rest keep their order. Cursor at record 1.
+    bool Purge();
+    bool Clear();
+
+private:
+    int FieldIndex(std::string_view name) const;  // -1 when there is no such field
+    int FieldIndexOrDie(std::string_view name) const;
+    int FieldIndexOrDie(int position) const;
+    const Value* CellAt(int index);
+    Value ReadAt(int index);
+    Text TextAt(int index);
+    double NumberAt(int index);
+    bool Remember(bool ok);
+
+    std::vector<std::unique_ptr<RecordTable>> tables_;
+    RecordTable* current_ = nullptr;
+    std::string lastError_;
+};
+
+}  // namespace yjx

@@ -1,0 +1,72 @@
+#include "platform/text/codec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
+
+namespace yjx {
+namespace {
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Only the by-name constructors reach ICU. Stateless, so a trailing lead byte is not swallowed
+// while waiting for a partner that never comes. One converter per thread: building one is costly.
+QStringDecoder& Decoder() {
+    thread_local QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    return decoder;
+}
+
+QStringEncoder& Encoder() {
+    thread_local QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    return encoder;
+}
+
+// Where the last whole character ends: a text cut inside a double-byte (or GB18030 four-byte)
+// character leaves a few bytes over.
+std::size_t WholeCharacters(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const bool fourBytes = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9';
+        const std::size_t width = fourBytes ? 4 : 2;
+        if (i + width > bytes.size()) break;
+        i += width;
+    }
+    return i;
+}
+
+}  // namespace
+
+QString ToQString(std::string_view gbk) {
+    if (IsAscii(gbk)) return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
+    // ICU holds back an unfinished character waiting for more input, even when told not to; it
+    // shows as a replacement character instead of vanishing.
+    const std::size_t whole = WholeCharacters(gbk);
+    QString text = Decoder().decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
+    if (whole < gbk.size()) text += QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
+Text FromQString(const QString& text) {
+    const QByteArray bytes = Encoder().encode(text);
+    return Text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+    if (IsAscii(gbk)) return std::string(gbk);
+    const QByteArray utf8 = ToQString(gbk).toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+Text Utf8ToGbk(std::string_view utf8) {
+    if (IsAscii(utf8)) return Text(utf8);
+    return FromQString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+}  // namespace yjx

@@ -1,0 +1,71 @@
+#include "platform/ui/controls.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStyle>
+#include <QTranslator>
+
+#include "platform/text/codec.h"
+
+namespace yjx {
+
+int InsertEntry(QComboBox* list, int position, const Text& text, int itemValue) {
+    if (position < 0) return -1;
+    const int at = position < list->count() ? position : list->count();
+    list->insertItem(at, ToQString(text), itemValue);
+    return list->itemText(at) == ToQString(text) ? at : -1;
+}
+
+int ItemValue(const QComboBox* list, int index) {
+    if (index < 0 || index >= list->count()) return -1;
+    bool ok = false;
+    const int value = list->itemData(index).toInt(&ok);
+    return ok ? value : -1;
+}
+
+Text ItemText(const QComboBox* list, int index) {
+    if (index < 0 || index >= list->count()) return {};
+    return FromQString(list->itemText(index));
+}
+
+void FitDropDownToEntries(QComboBox* list) {
+    // Measuring every entry would lay out each name at start-up; the one with the most characters
+    // is the widest here, since Chinese characters all share one width.
+    QString widest;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i).size() > widest.size()) widest = list->itemText(i);
+    }
+    QAbstractItemView* view = list->view();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int margins = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+    view->setMinimumWidth(view->fontMetrics().horizontalAdvance(widest) + margins + scrollBar +
+                          2 * view->frameWidth());
+}
+
+Text EditText(const QLineEdit* edit) {
+    return FromQString(edit->text());
+}
+
+void SetEditText(QLineEdit* edit, const Text& text) {
+    edit->setText(ToQString(text));
+}
+
+void PopUpMenu(QMenu* menu) {
+    menu->exec(QCursor::pos() + QPoint(3, 3));
+}
+
+void InstallChineseTranslations(QCoreApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
+}  // namespace yjx

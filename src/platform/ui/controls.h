@@ -1,0 +1,33 @@
+// The few control operations the handlers use, in GBK texts and the program's numbering.
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "platform/text/text.h"
+
+class QCoreApplication;
+
+namespace yjx {
+
+// p < 0 inserts nothing and yields -1; otherwise the entry goes before entry p (p = count appends)
+// and the call yields where it now stands.
+int InsertEntry(QComboBox* list, int position, const Text& text, int itemValue);
+// An index outside the list yields -1 and the empty text.
+int ItemValue(const QComboBox* list, int index);
+Text ItemText(const QComboBox* list, int index);
+
+// The opened list wide enough for its longest entry, however narrow the field is.
+void FitDropDownToEntries(QComboBox* list);
+
+Text EditText(const QLineEdit* edit);
+void SetEditText(QLineEdit* edit, const Text& text);
+
+// Shows the menu's items at the mouse cursor, 3 pixels right and down.
+void PopUpMenu(QMenu* menu);
+
+// Qt's own buttons and context menus in Simplified Chinese.
+void InstallChineseTranslations(QCoreApplication& app);
+
+}  // namespace yjx

@@ -1,0 +1,80 @@
+#include "platform/ui/dialogs.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/text/codec.h"
+
+namespace yjx {
+
+Answer QtDialogs::MessageBox(const Text& text, MessageKind kind) {
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("信息："));
+    box.setText(ToQString(text));
+    box.setWindowModality(Qt::ApplicationModal);
+    switch (kind) {
+        case MessageKind::Question:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case MessageKind::Info:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MessageKind::Error:
+            box.setIcon(QMessageBox::Critical);
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        default:
+            return Answer::Ok;
+    }
+}
+
+bool QtDialogs::InputBox(const Text& prompt, const Text& title, const Text& initialText, Text& value,
+                         InputMode mode) {
+    QDialog dialog;
+    dialog.setWindowTitle(title.empty() ? QStringLiteral("请输入：") : ToQString(title));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(&dialog);
+    if (!prompt.empty()) layout->addWidget(new QLabel(ToQString(prompt), &dialog));
+
+    auto* edit = new QLineEdit(ToQString(initialText), &dialog);
+    edit->setObjectName(QStringLiteral("输入框"));
+    edit->setMinimumWidth(260);
+    if (mode == InputMode::Password) edit->setEchoMode(QLineEdit::Password);
+    edit->selectAll();
+    layout->addWidget(edit);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* confirm = new QPushButton(QStringLiteral("确认输入(&O)"), &dialog);
+    confirm->setObjectName(QStringLiteral("确认输入"));
+    confirm->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), &dialog);
+    cancel->setObjectName(QStringLiteral("取消"));
+    buttons->addWidget(confirm);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(confirm, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = FromQString(edit->text());
+    return true;
+}
+
+}  // namespace yjx

@@ -1,0 +1,195 @@
+#include "platform/ui/report_list.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <algorithm>
+#include <utility>
+
+#include "platform/text/codec.h"
+
+namespace yjx {
+
+ReportModel::ReportModel(std::vector<ColumnDef> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+
+int ReportModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int ReportModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant ReportModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return ToQString(Cell(index.row(), index.column()));
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(columns_[static_cast<std::size_t>(section)].heading);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+int ReportModel::AppendRow() {
+    if (source_) return -1;
+    if (bulkDepth_ == 0) beginInsertRows({}, rows_, rows_);
+    cells_.resize(cells_.size() + columns_.size());
+    ++rows_;
+    if (bulkDepth_ == 0) endInsertRows();
+    return rows_ - 1;
+}
+
+void ReportModel::SetCell(int row, int column, const Text& text) {
+    if (source_) return;
+    if (row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size())) return;
+    cells_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(column)] = text;
+    if (bulkDepth_ == 0) emit dataChanged(index(row, column), index(row, column));
+}
+
+Text ReportModel::Cell(int row, int column) const {
+    if (row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size())) return {};
+    if (source_) return source_(row, column);
+    return cells_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(column)];
+}
+
+void ReportModel::RemoveRow(int row) {
+    if (source_ || row < 0 || row >= rows_) return;
+    if (bulkDepth_ == 0) beginRemoveRows({}, row, row);
+    const auto first =
+        cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * columns_.size());
+    cells_.erase(first, first + static_cast<std::ptrdiff_t>(columns_.size()));
+    --rows_;
+    if (bulkDepth_ == 0) endRemoveRows();
+}
+
+void ReportModel::RemoveAllRows() {
+    if (bulkDepth_ == 0) beginResetModel();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    source_ = nullptr;
+    rows_ = 0;
+    if (bulkDepth_ == 0) endResetModel();
+}
+
+void ReportModel::ShowRows(int count, CellSource source) {
+    if (bulkDepth_ == 0) beginResetModel();
+    cells_.clear();
+    cells_.shrink_to_fit();
+    source_ = std::move(source);
+    rows_ = source_ ? std::max(count, 0) : 0;
+    if (bulkDepth_ == 0) endResetModel();
+}
+
+void ReportModel::BeginBulkChange() {
+    if (bulkDepth_++ == 0) beginResetModel();
+}
+
+bool ReportModel::EndBulkChange() {
+    if (--bulkDepth_ > 0) return false;
+    endResetModel();
+    return true;
+}
+
+ReportList::ReportList(std::vector<ColumnDef> columns, QWidget* parent)
+    : QTableView(parent), model_(new ReportModel(columns, this)) {
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setTabKeyNavigation(false);  // Tab leaves the list, as in any other control
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        header->resizeSection(static_cast<int>(i), columns[i].width);
+    }
+    // Rows of one fixed height keep a long list cheap: nothing is measured per row.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
+int ReportList::AppendRow() {
+    return model_->AppendRow();
+}
+void ReportList::SetCellText(int row, int column, const Text& text) {
+    model_->SetCell(row, column, text);
+}
+Text ReportList::CellText(int row, int column) const {
+    return model_->Cell(row, column);
+}
+void ReportList::DeleteRow(int row) {
+    model_->RemoveRow(row);
+}
+void ReportList::DeleteAllRows() {
+    model_->RemoveAllRows();
+}
+void ReportList::ShowRows(int count, CellSource source) {
+    model_->ShowRows(count, std::move(source));
+}
+int ReportList::RowCount() const {
+    return model_->rowCount();
+}
+
+void ReportList::EnsureVisible(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    if (model_->InBulkChange()) {
+        pendingVisibleRow_ = row;  // the view doesn't know the row yet; the bulk change's end scrolls
+        return;
+    }
+    // Rows just added are laid out lazily; the scroll range must know them before scrolling.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+int ReportList::SelectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void ReportList::SetSelectedRow(int row) {
+    if (row < 0 || row >= RowCount()) {
+        clearSelection();
+        return;
+    }
+    selectRow(row);
+}
+
+ReportList::BulkChange::BulkChange(ReportList& list) : list_(list) {
+    list_.model_->BeginBulkChange();
+}
+
+ReportList::BulkChange::~BulkChange() {
+    if (list_.model_->EndBulkChange()) {
+        list_.EnsureVisible(std::exchange(list_.pendingVisibleRow_, -1));
+    }
+}
+
+void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) emit doubleClickedAnywhere();
+}
+
+void ReportList::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton) emit rightClicked();
+}
+
+}  // namespace yjx
