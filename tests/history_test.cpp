@@ -274,8 +274,6 @@ TEST_F(HistoryTest, AFieldOfTheWrongTypeIsFatalWhenARowIsUsed) {
 
 TEST_F(HistoryTest, AReadOnlyHistoryReportsEveryChangeAsFailed) {
     ThreeRecords();
-    // An id the list shows as 7.5 stands for no record numbered 7.
-    test::RunSql(cwd.Path("History.dat"), "UPDATE records SET id = 7.5 WHERE rowid = 3");
     std::unique_ptr<MainWindow> window;
     ASSERT_TRUE(test::OpenedReadOnly(cwd.Path("History.dat"), [&] { window = StartAt(); }));
     EXPECT_TRUE(dialogs.shown.empty());
@@ -288,12 +286,10 @@ TEST_F(HistoryTest, AReadOnlyHistoryReportsEveryChangeAsFailed) {
     window->历史记录页->DeleteHistoryRecord();
     dialogs.answers = {Answer::Yes};
     window->历史记录页->DeleteAllHistory();
-    Select(*window, 2);
-    window->历史记录页->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!",
                                         "你确定删除单号为:EA111111111CN的记录?", "删除失败!",
-                                        "你确定删除所有记录?", "全部删除失败!", "查询记录失败!"}));
+                                        "你确定删除所有记录?", "全部删除失败!"}));
     EXPECT_EQ(Column("快递单号"), "EA111111111CN,222222222222,1Z3333333333");
     EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 3);
 }
@@ -309,7 +305,7 @@ TEST_F(HistoryTest, ALockedHistoryReportsTheSaveAsFailed) {
     EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN失败!");
 }
 
-TEST_F(HistoryTest, RecordsDeletedWhileARequeryWaitsLeaveItNothingToRead) {
+TEST_F(HistoryTest, ARequeryShowsTheRecordPickedEvenWhenItGoesWhileTheQueryWaits) {
     ThreeRecords();
     auto window = StartAt();
     service.Queue(FakeReply::Body("t  slow answer", 200, 600));
@@ -321,7 +317,7 @@ TEST_F(HistoryTest, RecordsDeletedWhileARequeryWaitsLeaveItNothingToRead) {
     window->历史记录页->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除所有记录?", "全部删除成功"}));
     EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t|slow answer"});
-    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("    "));
+    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("顺丰快递    222222222222"));
     EXPECT_EQ(window->选择夹1->currentIndex(), 0);
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
 }

@@ -357,30 +357,43 @@ TEST_F(RecordDatabaseTest, FindSearchesFromTheCursorOnward) {
     EXPECT_FALSE(none.Find([] { return true; }));
 }
 
-TEST_F(RecordDatabaseTest, MarkDeletedAndPurgeRemovesKeepingTheOrder) {
+TEST_F(RecordDatabaseTest, DeleteRemovesExactlyTheRecordItIsToldOfOrNothing) {
     const std::string path = History({"A", "B", "A", "C", "B"});
     ASSERT_TRUE(db_.Open("History.dat"));
+    const std::vector<std::int64_t> keys = db_.Keys();
+    const std::int64_t firstB = keys[1], c = keys[3], lastB = keys[4];
     db_.GoTo(4);
 
-    EXPECT_TRUE(db_.MarkDeleted([&] { return db_.ReadText(kNumber) == "B"; }));
-    EXPECT_EQ(db_.Cursor(), 4);
-    EXPECT_EQ(db_.ReadText(kNumber), "C");
-    // Marked records are still there, in the facility and in the file.
-    EXPECT_EQ(SeenNumbers(), "A,B,A,C,B");
-    EXPECT_EQ(FileNumbers(path), "A,B,A,C,B");
-    EXPECT_TRUE(db_.MarkDeleted([] { return false; }));
-
-    db_.GoTo(3);
-    EXPECT_TRUE(db_.Purge());
+    // The same number twice: only the record named by its key goes; the rest keep their order.
+    EXPECT_TRUE(db_.Delete(firstB, kNumber, Text("B")));
     EXPECT_EQ(db_.Cursor(), 1);
-    EXPECT_EQ(SeenNumbers(), "A,A,C");
-    EXPECT_EQ(FileNumbers(path), "A,A,C");
+    EXPECT_EQ(SeenNumbers(), "A,A,C,B");
+    EXPECT_EQ(FileNumbers(path), "A,A,C,B");
+    EXPECT_EQ(db_.Keys()[3], lastB);  // keys stay with their records
 
-    // A record added after the purge may get a removed record's rowid; it must not come back marked.
-    EXPECT_TRUE(db_.Add({std::int64_t{0}, Value(), Value(), Value(), Text("D")}));
-    EXPECT_TRUE(db_.Purge());
-    EXPECT_EQ(db_.Cursor(), 1);
-    EXPECT_EQ(FileNumbers(path), "A,A,C,D");
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::int64_t key;
+        Text expected;
+    };
+    const std::vector<Case> refused = {
+        {"already gone", [] {}, firstB, "B"},
+        {"changed by another program", [&] { RunSql(path, "UPDATE records SET 快递单号 = 'X' WHERE 快递单号 = 'C'"); },
+         c, "C"},
+        {"deleted by another program", [&] { RunSql(path, "DELETE FROM records WHERE 快递单号 = 'B'"); }, lastB,
+         "B"},
+        {"no such key", [] {}, 12345, "A"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        r.meanwhile();
+        const std::string before = FileNumbers(path);
+        EXPECT_FALSE(db_.Delete(r.key, kNumber, r.expected));
+        EXPECT_EQ(FileNumbers(path), before);
+        EXPECT_NE(db_.LastError().find("gone or has changed"), std::string::npos) << db_.LastError();
+    }
+    EXPECT_EQ(SeenNumbers(), "A,A,X");
 
     db_.GoTo(2);
     EXPECT_TRUE(db_.Clear());
@@ -401,23 +414,17 @@ TEST_F(RecordDatabaseTest, NumberingReachesWhatOtherProgramsCommitted) {
     EXPECT_EQ(SeenNumbers(), "A,B");
 }
 
-TEST_F(RecordDatabaseTest, AFailedPurgeRemovesNothingAndKeepsTheMarks) {
+TEST_F(RecordDatabaseTest, ADeleteTheFileRefusesRemovesNothing) {
     const std::string path = History({"A", "B", "C"});
     ASSERT_TRUE(db_.Open("History.dat"));
-    db_.MarkDeleted([&] { return db_.ReadText(kNumber) != "C"; });
-    // A trigger stands in for a file that refuses a delete half-way, as a full disk would.
+    // A trigger stands in for a file that refuses the change, as a full disk would.
     RunSql(path,
            "CREATE TRIGGER keep_b BEFORE DELETE ON records WHEN old.快递单号 = 'B'"
            " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-    EXPECT_FALSE(db_.Purge());
+    EXPECT_FALSE(db_.Delete(db_.Keys()[1], kNumber, Text("B")));
     EXPECT_NE(db_.LastError().find("kept"), std::string::npos) << db_.LastError();
     EXPECT_EQ(FileNumbers(path), "A,B,C");
     EXPECT_EQ(SeenNumbers(), "A,B,C");
-
-    // Once the file takes it, the marks made before are purged.
-    RunSql(path, "DROP TRIGGER keep_b");
-    EXPECT_TRUE(db_.Purge());
-    EXPECT_EQ(FileNumbers(path), "C");
 }
 
 TEST_F(RecordDatabaseTest, SeesRecordsOtherProgramsInsert) {
@@ -473,14 +480,14 @@ TEST_F(RecordDatabaseTest, HoldsNoLockBetweenCalls) {
 
     db_.GoTo(1);
     EXPECT_FALSE(db_.Find([&] { return db_.ReadText(kNumber) == "nowhere"; }));
-    EXPECT_TRUE(db_.MarkDeleted([&] { return db_.ReadText(kNumber) == "7"; }));
-    RunSql(path, InsertSql("after search"));
+    EXPECT_TRUE(db_.Delete(db_.Keys()[6], kNumber, Text("7")));
+    RunSql(path, InsertSql("after delete"));
 
     EXPECT_TRUE(db_.NumberRecords("id"));
     EXPECT_TRUE(db_.Add({std::int64_t{2}}));
     RunSql(path, InsertSql("after writes"));
 
-    EXPECT_EQ(db_.RecordCount(), 604);
+    EXPECT_EQ(db_.RecordCount(), 603);
     EXPECT_EQ(IntegrityCheck(path), "ok");
 }
 
@@ -496,8 +503,7 @@ TEST_F(RecordDatabaseTest, ReadOnlyFileRefusesChangesAndKeepsItsView) {
     EXPECT_FALSE(db_.Add({std::int64_t{3}}));
     EXPECT_NE(db_.LastError().find("readonly"), std::string::npos) << db_.LastError();
     EXPECT_EQ(db_.Cursor(), 2);
-    EXPECT_TRUE(db_.MarkDeleted([&] { return db_.ReadText(kNumber) == "A"; }));
-    EXPECT_FALSE(db_.Purge());
+    EXPECT_FALSE(db_.Delete(db_.Keys()[0], kNumber, Text("A")));
     EXPECT_FALSE(db_.Clear());
 
     EXPECT_EQ(SeenNumbers(), "A,B");
@@ -552,7 +558,7 @@ TEST_F(RecordDatabaseTest, NumberRecordsCatchesEveryKindOfChangeSinceTheLastNumb
         {"another program's update", [&] { RunSql(path, "UPDATE records SET id = 50 WHERE rowid = 1"); },
          "1,2,3,4"},
         {"another program's insert", [&] { RunSql(path, InsertSql("E")); }, "1,2,3,4,5"},
-        {"a purge", [&] { db_.MarkDeleted([&] { return db_.ReadText(kNumber) == "B"; }), db_.Purge(); },
+        {"a delete", [&] { db_.Delete(db_.Keys()[1], kNumber, Text("B")); },
          "1,2,3,4"},
         {"a clear and an add",
          [&] {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <iterator>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -24,6 +25,11 @@ using test::QuerySql;
 using test::RunSql;
 
 class WindowTest : public test::WindowFixture {};
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
     MainWindow window(dialogs);
@@ -265,16 +271,63 @@ TEST_F(WindowTest, FilesThatAreNotAHistoryAreReportedAsAFailedOpen) {
         {"not a database",
          [](const std::string& p) { std::ofstream(p) << "this is not a database file, just some text\n"; }},
         {"no records table", [](const std::string& p) { RunSql(p, "CREATE TABLE other(x)"); }},
+        {"a field missing, records in it",
+         [](const std::string& p) {
+             RunSql(p,
+                    "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT);"
+                    "INSERT INTO records VALUES(1, 'r', 'EMS快递', 'ems', '123456')");
+         }},
+        {"a field missing, no records",
+         [](const std::string& p) {
+             RunSql(p, "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT)");
+         }},
+        {"remark declared numeric",
+         [](const std::string& p) {
+             RunSql(p,
+                    "CREATE TABLE records(id NUMERIC, 备注名称 INTEGER, 公司名称 TEXT, 公司代码 TEXT, "
+                    "快递单号 TEXT, 查询时间 TEXT)");
+         }},
+        {"id declared as text",
+         [](const std::string& p) {
+             RunSql(p,
+                    "CREATE TABLE records(id TEXT, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
+                    "查询时间 TEXT)");
+         }},
+        // Numbering would move such records: the id is the file's own row key.
+        {"id as the row key",
+         [](const std::string& p) {
+             RunSql(p,
+                    "CREATE TABLE records(id INTEGER PRIMARY KEY, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, "
+                    "快递单号 TEXT, 查询时间 TEXT);"
+                    "INSERT INTO records VALUES(7, 'r', 'EMS快递', 'ems', '123456', 't')");
+         }},
+        {"without row keys",
+         [](const std::string& p) {
+             RunSql(p,
+                    "CREATE TABLE records(id NUMERIC PRIMARY KEY, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, "
+                    "快递单号 TEXT, 查询时间 TEXT) WITHOUT ROWID");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempCwd here;
         c.make(here.Path("History.dat"));
         dialogs.shown.clear();
+        const std::string before = FileBytes(here.Path("History.dat"));
         auto window = Start();
         EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"打开数据库失败,将不能使用历史记录"});
         EXPECT_EQ(window->快递查询页->组合框1->count(), 62);
         EXPECT_FALSE(window->History().Database().IsOpen());
+        // A save is then reported as failed, and the file stays exactly as it was.
+        dialogs.answers = {Answer::Yes};
+        dialogs.inputs = {Gbk("备注")};
+        SelectCompany(*window, "EMS快递");
+        window->快递查询页->快递单号->setText(QStringLiteral("EA123456789CN"));
+        service.SetDefault(test::FakeReply::Body("t  d"));
+        window->快递查询页->On按钮1Clicked();
+        EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN失败!");
+        window.reset();
+        EXPECT_EQ(FileBytes(here.Path("History.dat")), before);
     }
 }
 
@@ -285,10 +338,10 @@ TEST_F(WindowTest, AHistoryFieldOfTheWrongTypeIsFatal) {
         const char* row;
     };
     const std::vector<Case> cases = {
-        {"remark declared numeric",
-         "CREATE TABLE records(id NUMERIC, 备注名称 INTEGER, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
+        {"remark holding a blob",
+         "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
          "查询时间 TEXT)",
-         "INSERT INTO records VALUES(1, 5, 'EMS快递', 'ems', '123456', 't')"},
+         "INSERT INTO records VALUES(1, x'00ff', 'EMS快递', 'ems', '123456', 't')"},
         {"number holding a blob",
          "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
          "查询时间 TEXT)",

@@ -1,35 +1,10 @@
 #include "history/history_page.h"
 
-#include <cmath>
-
 #include "platform/text/codec.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/widget_setup.h"
 
 namespace yjx {
-namespace {
-
-// The whole number a list cell starts with (its leading digits); 0 when there are none.
-std::int64_t LeadingInteger(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (negative || (i < text.size() && text[i] == '+')) ++i;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > (INT64_MAX - 9) / 10) break;  // longer numbers stop growing rather than overflow
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
-}
-
-// A list row stands for the record whose id, as a real number, is its row number.
-bool SameNumber(double id, std::int64_t rowNumber) {
-    return std::abs(id - static_cast<double>(rowNumber)) <= 1e-7;
-}
-
-}  // namespace
-
 HistoryPage::HistoryPage(QTabWidget& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage)
     : tabs_(tabs), dialogs_(dialogs), store_(store), queryPage_(queryPage) {
     setObjectName(QStringLiteral("历史记录页"));
@@ -60,30 +35,34 @@ HistoryPage::HistoryPage(QTabWidget& tabs, Dialogs& dialogs, HistoryStore& store
     store_.ShowIn(*超级列表框2);
 }
 
-std::int64_t HistoryPage::SelectedRowNumber() const {
-    return LeadingInteger(超级列表框2->CellText(超级列表框2->SelectedRow(), 0));
+bool HistoryPage::ReadSelectedRecord(HistoryRecord& record) {
+    RecordDatabase& database = store_.Database();
+    database.TakeReadFailure();
+    const std::int64_t key = store_.KeyOfRow(超级列表框2->SelectedRow());
+    if (key == 0 || !database.GoToKey(key)) return false;
+    record.公司名称 = database.ReadText(field::公司名称);
+    record.公司代码 = database.ReadText(field::公司代码);
+    record.快递单号 = database.ReadText(field::快递单号);
+    return !database.TakeReadFailure();
 }
 
 void HistoryPage::RequeryFromHistory() {
     if (超级列表框2->SelectedRow() == -1) return;
-    RecordDatabase& database = store_.Database();
-    const std::int64_t rowNumber = SelectedRowNumber();
-    database.GoTo(1);
-    if (!database.Find([&] { return SameNumber(database.ReadNumber(1), rowNumber); })) {
+    // The record behind the row the user picked, read before the wait: whatever happens to the file
+    // meanwhile, the query and the number shown afterwards are those of the record the user saw.
+    HistoryRecord record;
+    if (!ReadSelectedRecord(record)) {
         dialogs_.MessageBox(Gbk("查询记录失败!"), MessageKind::Error);
         return;
     }
-    const TrackingResult result = queryPage_.Tracking().TrackingQuery(database.ReadText(field::公司代码),
-                                                                      database.ReadText(field::快递单号));
+    const TrackingResult result = queryPage_.Tracking().TrackingQuery(record.公司代码, record.快递单号);
     if (result.outcome == TrackingResult::Outcome::Cancelled) return;
     if (!result.Found()) {
         dialogs_.MessageBox(Gbk("查询失败,请重试!"), MessageKind::Error);
         return;
     }
     queryPage_.ShowTrackingResult(result);
-    // Whatever record the cursor is on now: other handlers may have run while the query waited.
-    SetEditText(queryPage_.快递单号,
-                database.ReadText(field::公司名称) + "    " + database.ReadText(field::快递单号));
+    SetEditText(queryPage_.快递单号, record.公司名称 + "    " + record.快递单号);
     tabs_.setCurrentWidget(&queryPage_);
 }
 
@@ -92,17 +71,17 @@ void HistoryPage::ShowHistoryMenu() {
 }
 
 void HistoryPage::DeleteHistoryRecord() {
-    const int row = 超级列表框2->SelectedRow();
-    if (row == -1) return;
-    const Text question = Gbk("你确定删除单号为:") + 超级列表框2->CellText(row, 2) + Gbk("的记录?");
-    if (dialogs_.MessageBox(question, MessageKind::Question) == Answer::No) return;
-    RecordDatabase& database = store_.Database();
-    const std::int64_t rowNumber = SelectedRowNumber();
-    if (!database.MarkDeleted([&] { return SameNumber(database.ReadNumber(field::id), rowNumber); })) {
+    if (超级列表框2->SelectedRow() == -1) return;
+    // The record is fixed before the question: exactly the one asked about goes, or none.
+    const std::int64_t key = store_.KeyOfRow(超级列表框2->SelectedRow());
+    HistoryRecord record;
+    if (!ReadSelectedRecord(record)) {
         dialogs_.MessageBox(Gbk("删除失败!"), MessageKind::Error);
         return;
     }
-    if (!database.Purge()) {
+    const Text question = Gbk("你确定删除单号为:") + record.快递单号 + Gbk("的记录?");
+    if (dialogs_.MessageBox(question, MessageKind::Question) == Answer::No) return;
+    if (!store_.Database().Delete(key, field::快递单号, record.快递单号)) {
         dialogs_.MessageBox(Gbk("删除失败!"), MessageKind::Error);
         return;
     }

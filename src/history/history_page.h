@@ -32,8 +32,9 @@ public:
     QAction* 全部删除;
 
 private:
-    // The number in column 0 of the selected row.
-    std::int64_t SelectedRowNumber() const;
+    // The company and number of the record behind the selected row, as the file holds them now;
+    // false when it is gone or could not be read.
+    bool ReadSelectedRecord(HistoryRecord& record);
 
     QTabWidget& tabs_;
     Dialogs& dialogs_;

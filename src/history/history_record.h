@@ -10,6 +10,8 @@
 namespace yjx {
 
 inline constexpr const char* kHistoryFileName = "History.dat";
+// Far beyond any real remark, in GBK bytes; a longer one is refused rather than cut.
+inline constexpr std::size_t kLongestRemark = 1024;
 
 // The fields' names in the file, for every read and write by name.
 namespace field {

@@ -24,7 +24,12 @@ Text IdText(const Value& id) {
 HistoryStore::HistoryStore(Dialogs& dialogs) : dialogs_(dialogs) {}
 
 void HistoryStore::OpenHistoryStore() {
-    if (!database_.Open(kHistoryFileName)) {
+    // A file whose records cannot all be read is refused like one that is no history at all: what
+    // was saved into it could never be shown again. It is left exactly as it is.
+    const bool readable = database_.Open(kHistoryFileName, HistoryFields()) &&
+                          (database_.NumberRecords(field::id) || !database_.Damaged());
+    if (!readable) {
+        if (database_.IsOpen()) database_.Close();
         dialogs_.MessageBox(Gbk("打开数据库失败,将不能使用历史记录"), MessageKind::Error);
         return;
     }
@@ -42,24 +47,26 @@ void HistoryStore::RenumberIds() {
 
 // The history list reads a row's cells from the store when the row comes into view, so a history
 // of any length is listed at once and costs no memory of its own.
-Text HistoryStore::HistoryCell(std::int64_t record, int column) {
+Text HistoryStore::HistoryCell(int row, int column) {
     static constexpr std::string_view kColumns[] = {field::id, field::备注名称, field::快递单号,
                                                     field::公司名称, field::查询时间};
-    return IdText(database_.ReadRecord(record, kColumns[column]));
+    // A cell shows the start of a long text; reading all of a huge one would stall every repaint.
+    constexpr int kShownChars = 1024;
+    return IdText(database_.ReadShown(KeyOfRow(row), kColumns[column], kShownChars));
 }
 
 void HistoryStore::RefreshHistory() {
     RenumberIds();
     list_->DeleteAllRows();
-    const std::int64_t count = database_.RecordCount();
-    list_->ShowRows(static_cast<int>(count),
-                    [this](int row, int column) { return HistoryCell(row + 1, column); });
+    keys_ = database_.Keys();
+    const auto count = static_cast<std::int64_t>(keys_.size());
+    list_->ShowRows(static_cast<int>(count), [this](int row, int column) { return HistoryCell(row, column); });
     // Left on the last record, whose text fields must hold text like every record's.
     database_.GoTo(count);
     if (count > 0) {
         for (const std::string_view name :
              {field::备注名称, field::快递单号, field::公司名称, field::查询时间})
-            database_.ReadText(name);
+            database_.RequireText(count, name);
     }
 }
 
@@ -76,13 +83,22 @@ void HistoryStore::OfferToSaveQuery(const QueriedParcel& parcel) {
         dialogs_.MessageBox(Gbk("请输入备注名称后再进行保存"), MessageKind::Error);
         return;
     }
+    if (TextLength(remark) > kLongestRemark) {
+        dialogs_.MessageBox(Gbk("备注名称的长度不能超过1024"), MessageKind::Error);
+        return;
+    }
 
     const HistoryRecord record{
         0, remark, parcel.companyName, parcel.companyCode, parcel.trackingNumber, FormatQueryTime(clock_())};
     const Text saved = Gbk("保存") + record.公司名称 + record.快递单号;
-    // The id stays zero until the refresh numbers the new record.
-    if (database_.Add(
-            {Value{}, record.备注名称, record.公司名称, record.公司代码, record.快递单号, record.查询时间})) {
+    // The id stays zero until the refresh numbers the new record. By name: the file's columns may
+    // stand in any order, with others of its own among them.
+    if (database_.AddByName({{field::id, Value{}},
+                             {field::备注名称, record.备注名称},
+                             {field::公司名称, record.公司名称},
+                             {field::公司代码, record.公司代码},
+                             {field::快递单号, record.快递单号},
+                             {field::查询时间, record.查询时间}})) {
         dialogs_.MessageBox(saved + Gbk("成功!"), MessageKind::Info);
         RefreshHistory();
     } else {

@@ -28,16 +28,23 @@ public:
     void OfferToSaveQuery(const QueriedParcel& parcel);
 
     RecordDatabase& Database() { return database_; }
+    // The key of the record a list row showed at the last refresh; 0 for no such row.
+    std::int64_t KeyOfRow(int row) const {
+        return row >= 0 && row < static_cast<int>(keys_.size()) ? keys_[static_cast<std::size_t>(row)] : 0;
+    }
     // Where the time of a saved query comes from; tests set their own.
     void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
 
 private:
     void RenumberIds();
-    Text HistoryCell(std::int64_t record, int column);
+    Text HistoryCell(int row, int column);
 
     Dialogs& dialogs_;
     RecordDatabase database_;
     ReportList* list_ = nullptr;
+    // The records the list rows stand for, fixed at each refresh: a row keeps showing, and acting
+    // on, the record the user saw there while other programs change the file.
+    std::vector<std::int64_t> keys_;
     std::function<LocalTime()> clock_ = CurrentLocalTime;
 };
 

@@ -21,6 +21,7 @@ enum class FieldType { Text, Byte, Int16, Int32, Int64, Float, Double, Numeric, 
 struct FieldDef {
     std::string name;  // as spelled in the file (UTF-8)
     FieldType type;
+    bool isRowKey = false;  // the file's row key under this name: writing it would move the record
 };
 
 inline bool IsNumeric(FieldType type) {

@@ -79,7 +79,7 @@ bool RecordDatabase::CreateFile(const std::string& path, const std::vector<Field
     return ok;
 }
 
-bool RecordDatabase::Open(const std::string& fileName) {
+bool RecordDatabase::Open(const std::string& fileName, const std::vector<FieldDef>& required) {
     std::error_code ec;
     const auto full = std::filesystem::canonical(fileName, ec);
     if (ec || !std::filesystem::is_regular_file(full, ec)) {
@@ -94,10 +94,26 @@ bool RecordDatabase::Open(const std::string& fileName) {
     }
     auto table = RecordTable::Open(full.string(), lastError_);
     if (!table) return false;
+    for (const FieldDef& want : required) {
+        const auto& fields = table->Fields();
+        const auto found = std::find_if(fields.begin(), fields.end(),
+                                        [&](const FieldDef& f) { return SameName(f.name, want.name); });
+        const bool fits = found != fields.end() && !found->isRowKey &&
+                          (want.type == FieldType::Text ? found->type == FieldType::Text
+                                                        : IsNumeric(want.type) && IsNumeric(found->type));
+        if (!fits) {
+            lastError_ = "records has no field " + want.name + " of a fitting type";
+            return false;
+        }
+    }
     table->name = DatabaseName(fileName);
     tables_.push_back(std::move(table));
     current_ = tables_.back().get();
     return true;
+}
+
+bool RecordDatabase::TakeReadFailure() {
+    return current_ && current_->TakeReadFailure();
 }
 
 std::string RecordDatabase::CurrentName() const {
@@ -116,6 +132,15 @@ bool RecordDatabase::MakeCurrent(std::string_view name) {
 
 bool RecordDatabase::IsOpen() const {
     return current_ != nullptr;
+}
+
+void RecordDatabase::Close() {
+    std::erase_if(tables_, [&](const auto& t) { return t.get() == current_; });
+    current_ = nullptr;
+}
+
+bool RecordDatabase::Damaged() const {
+    return current_ && current_->Damaged();
 }
 
 const std::vector<FieldDef>& RecordDatabase::Fields() const {
@@ -168,13 +193,36 @@ int RecordDatabase::FieldIndexOrDie(int position) const {
     return position - 1;
 }
 
-Value RecordDatabase::ReadRecord(std::int64_t n, std::string_view name) {
+Value RecordDatabase::ReadShown(std::int64_t key, std::string_view name, int chars) {
     const int index = FieldIndex(name);
     if (index < 0) return {};
     RecordTable& t = *current_;
     if (!t.underTest) t.Sync();
-    const Value* cell = t.Cell(n, index);
+    const std::int64_t n = t.RecordOf(key);
+    const Value* cell = n > 0 ? t.ShownCell(n, index, chars) : nullptr;
     return cell ? ForProgram(*cell) : Value{};
+}
+
+void RecordDatabase::RequireText(std::int64_t n, std::string_view name) {
+    const int index = FieldIndexOrDie(name);
+    const std::string storage = current_->StorageClass(n, index);
+    if (current_->Field(index).type != FieldType::Text || (storage != "text" && storage != "null"))
+        FatalType(index, "文本");
+}
+
+std::vector<std::int64_t> RecordDatabase::Keys() {
+    if (!current_) return {};
+    current_->Sync();
+    return current_->Keys();
+}
+
+bool RecordDatabase::GoToKey(std::int64_t key) {
+    if (!current_) return false;
+    current_->Sync();
+    const std::int64_t n = current_->RecordOf(key);
+    if (n == 0) return false;
+    current_->cursor = n;
+    return true;
 }
 
 bool RecordDatabase::NumberRecords(std::string_view name) {
@@ -201,7 +249,7 @@ Text RecordDatabase::TextAt(int index) {
         if (!cell || std::holds_alternative<std::monostate>(*cell)) return Text();
         if (const auto* text = std::get_if<Text>(cell)) return Utf8ToGbk(*text);
     }
-    Fatal(Gbk("历史记录文件已损坏：字段“") + Utf8ToGbk(field.name) + Gbk("”应为文本，程序无法继续运行。"));
+    FatalType(index, "文本");
 }
 
 double RecordDatabase::NumberAt(int index) {
@@ -212,7 +260,12 @@ double RecordDatabase::NumberAt(int index) {
         if (const auto* i = std::get_if<std::int64_t>(cell)) return static_cast<double>(*i);
         if (const auto* d = std::get_if<double>(cell)) return *d;
     }
-    Fatal(Gbk("历史记录文件已损坏：字段“") + Utf8ToGbk(field.name) + Gbk("”应为数值，程序无法继续运行。"));
+    FatalType(index, "数值");
+}
+
+void RecordDatabase::FatalType(int index, const char* kind) const {
+    Fatal(Gbk("历史记录文件已损坏：字段“") + Utf8ToGbk(current_->Field(index).name) + Gbk("”应为") + Gbk(kind) +
+          Gbk("，程序无法继续运行。"));
 }
 
 Value RecordDatabase::Read(int position) {
@@ -236,14 +289,36 @@ double RecordDatabase::ReadNumber(std::string_view name) {
 
 bool RecordDatabase::Add(const std::vector<Value>& values) {
     if (!current_) return false;
+    std::vector<std::pair<int, Value>> given;
+    const auto& fields = current_->Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        // A field of no type has no zero or empty value of its own: the file's default stands.
+        if (i >= values.size() && fields[i].type == FieldType::Other) continue;
+        given.emplace_back(static_cast<int>(i), i < values.size() ? values[i] : Value{});
+    }
+    return Insert(given);
+}
+
+bool RecordDatabase::AddByName(const std::vector<std::pair<std::string_view, Value>>& values) {
+    if (!current_) return false;
+    std::vector<std::pair<int, Value>> given;
+    for (const auto& [name, value] : values) {
+        const int index = FieldIndex(name);
+        if (index < 0) return false;
+        given.emplace_back(index, value);
+    }
+    return Insert(given);
+}
+
+bool RecordDatabase::Insert(const std::vector<std::pair<int, Value>>& values) {
     RecordTable& t = *current_;
     t.Sync();
-    std::vector<Value> stored(t.Fields().size());
-    for (std::size_t i = 0; i < stored.size(); ++i) {
+    std::vector<std::pair<int, Value>> stored;
+    for (const auto& [index, value] : values) {
         Value converted;
-        const FieldType type = t.Fields()[i].type;
-        if (!Converted(type, i < values.size() ? values[i] : Value{}, converted)) return false;
-        stored[i] = Stored(type, std::move(converted));
+        const FieldType type = t.Field(index).type;
+        if (!Converted(type, value, converted)) return false;
+        stored.emplace_back(index, Stored(type, std::move(converted)));
     }
     const std::int64_t record = t.Append(stored);
     if (record == 0) return Remember(false);
@@ -255,10 +330,17 @@ bool RecordDatabase::Find(const std::function<bool()>& predicate) {
     if (!current_) return false;
     RecordTable& t = *current_;
     t.Sync();
+    t.TakeReadFailure();
     UnderTest underTest(t);
     for (std::int64_t n = t.cursor; n <= t.Count(); ++n) {
         underTest.Set(n);
-        if (predicate()) {
+        const bool match = predicate();
+        // A record that could not be read is no answer either way: the search fails.
+        if (t.TakeReadFailure()) {
+            lastError_ = t.LastError();
+            return false;
+        }
+        if (match) {
             t.cursor = n;
             return true;
         }
@@ -266,23 +348,13 @@ bool RecordDatabase::Find(const std::function<bool()>& predicate) {
     return false;
 }
 
-bool RecordDatabase::MarkDeleted(const std::function<bool()>& predicate) {
-    if (!current_) return false;
+bool RecordDatabase::Delete(std::int64_t key, std::string_view name, const Value& expected) {
+    const int index = FieldIndex(name);
+    if (index < 0) return false;
     RecordTable& t = *current_;
-    t.Sync();
-    UnderTest underTest(t);
-    for (std::int64_t n = 1; n <= t.Count(); ++n) {
-        underTest.Set(n);
-        if (predicate()) t.Mark(n);
-    }
-    return true;
-}
-
-bool RecordDatabase::Purge() {
-    if (!current_) return false;
-    RecordTable& t = *current_;
-    t.Sync();
-    if (!Remember(t.PurgeMarked())) return false;
+    Value converted;
+    if (!Converted(t.Field(index).type, expected, converted)) return false;
+    if (!Remember(t.Remove(key, index, Stored(t.Field(index).type, std::move(converted))))) return false;
     t.cursor = 1;
     return true;
 }
@@ -290,7 +362,7 @@ bool RecordDatabase::Purge() {
 bool RecordDatabase::Clear() {
     if (!current_) return false;
     RecordTable& t = *current_;
-    if (!Remember(t.DeleteAll())) return false;
+    if (!Remember(t.RemoveAll())) return false;
     t.cursor = 1;
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
+#include <utility>
 
 #include "platform/store/field_conversion.h"
 
@@ -14,44 +16,56 @@ namespace {
 // query serves many records without keeping a statement (and with it a read lock on the file) open
 // in between, and a search by one field reads only that field.
 constexpr int kWindowRows = 1024;
-// How long a change waits for another process's lock before it reports failure.
-constexpr int kBusyTimeoutMs = 500;
+// How long one action waits for another program's lock before it reports failure. Locks met again
+// within the quiet spell after a wait ran out fail at once, so that the many reads of one action
+// (a repaint, a search) never add up to more than one wait.
+constexpr auto kBusyWait = std::chrono::milliseconds(500);
+constexpr auto kQuietSpell = std::chrono::milliseconds(1000);
+
+bool Stepped(int rc) {
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
 
 }  // namespace
 
 std::unique_ptr<RecordTable> RecordTable::Open(const std::string& path, std::string& error) {
     std::unique_ptr<RecordTable> table(new RecordTable);
     table->path_ = path;
-    // One thread uses a connection, so SQLite's own locking is only overhead.
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &table->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // One thread uses a connection, so SQLite's own locking is only overhead. Reads are not memory
+    // mapped: a file cut short by another program would end the process at the next read.
+    const int rc = sqlite3_open_v2(path.c_str(), &table->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         error = table->db_ ? sqlite3_errmsg(table->db_) : sqlite3_errstr(rc);
         return nullptr;
     }
-    sqlite3_busy_timeout(table->db_, kBusyTimeoutMs);
-    // Reads come straight from the mapped file instead of copies of every page; writes still go
-    // through the rollback journal as always.
-    Exec(table->db_, "PRAGMA mmap_size = 268435456");
-    sqlite3_extended_result_codes(table->db_, 1);
+    sqlite3 * db = table->db_;
+    sqlite3_busy_handler(db, &RecordTable::OnBusy, table.get());
+    sqlite3_extended_result_codes(db, 1);
 
     // Reading the schema is also what proves the file is a database at all.
-    Statement info = Prepare(table->db_,
-                             "SELECT p.name, p.type FROM sqlite_schema s, pragma_table_info('records') p "
+    Statement info = Prepare(db,
+                             "SELECT p.name, p.type, p.pk, (SELECT count(*) FROM pragma_table_info('records') "
+                             "WHERE pk > 0) FROM sqlite_schema s, pragma_table_info('records') p "
                              "WHERE s.type = 'table' AND s.name = 'records' ORDER BY p.cid");
     if (!info) {
-        error = sqlite3_errmsg(table->db_);
+        error = sqlite3_errmsg(db);
         return nullptr;
     }
     int step;
     while ((step = sqlite3_step(info.get())) == SQLITE_ROW) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
         const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
-        table->fields_.push_back({name ? name : "", TypeFromDeclared(type ? type : "")});
+        FieldDef field{name ? name : "", TypeFromDeclared(type ? type : "")};
+        // The one primary key column declared exactly INTEGER is the rowid under another name.
+        const std::string declared = type ? type : "";
+        field.isRowKey = sqlite3_column_int(info.get(), 2) > 0 && sqlite3_column_int(info.get(), 3) == 1 &&
+                         declared.size() == 7 && sqlite3_strnicmp(declared.c_str(), "INTEGER", 7) == 0;
+        table->fields_.push_back(std::move(field));
     }
     info.reset();
     if (step != SQLITE_DONE) {
-        error = sqlite3_errmsg(table->db_);
+        error = sqlite3_errmsg(db);
         return nullptr;
     }
     if (table->fields_.empty()) {
@@ -59,25 +73,18 @@ std::unique_ptr<RecordTable> RecordTable::Open(const std::string& path, std::str
         return nullptr;
     }
 
-    std::string columns;
-    std::string places;
-    for (const auto& f : table->fields_) {
-        columns += (columns.empty() ? "" : ", ") + Quoted(f.name);
-        places += places.empty() ? "?" : ",?";
-    }
-    sqlite3* db = table->db_;
+    // A table without rowids has no record order to keep, and fails here.
     table->selectIds_ = Prepare(db, "SELECT rowid FROM records ORDER BY rowid");
-    table->insert_ = Prepare(db, "INSERT INTO records(" + columns + ") VALUES(" + places + ")");
-    table->deleteRow_ = Prepare(db, "DELETE FROM records WHERE rowid = ?");
+    table->selectOne_ = Prepare(db, "SELECT 1 FROM records WHERE rowid = ?");
     table->deleteAll_ = Prepare(db, "DELETE FROM records");
     table->dataVersionStmt_ = Prepare(db, "PRAGMA data_version");
-    if (!table->selectIds_ || !table->insert_ || !table->deleteRow_ || !table->deleteAll_ ||
-        !table->dataVersionStmt_) {
+    if (!table->selectIds_ || !table->selectOne_ || !table->deleteAll_ || !table->dataVersionStmt_) {
         error = sqlite3_errmsg(db);
         return nullptr;
     }
-    table->updates_.resize(table->fields_.size());
     table->windows_.resize(table->fields_.size());
+    table->shownWindows_.resize(table->fields_.size());
+    table->removes_.resize(table->fields_.size());
     // The record order is read when first needed: the history's renumbering reads it anyway.
     return table;
 }
@@ -85,24 +92,47 @@ std::unique_ptr<RecordTable> RecordTable::Open(const std::string& path, std::str
 RecordTable::~RecordTable() {
     // Statements go before the connection they belong to.
     windows_.clear();
+    shownWindows_.clear();
     selectIds_.reset();
-    insert_.reset();
-    deleteRow_.reset();
+    selectOne_.reset();
     deleteAll_.reset();
     dataVersionStmt_.reset();
-    updates_.clear();
+    inserts_.clear();
+    removes_.clear();
     sqlite3_close_v2(db_);
+}
+
+int RecordTable::OnBusy(void* user, int count) {
+    auto& table = *static_cast<RecordTable*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0 && now >= table.busyUntil_ + kQuietSpell) table.busyUntil_ = now + kBusyWait;
+    if (now >= table.busyUntil_) return 0;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2),
+                                                                              table.busyUntil_ - now));
+    return 1;
 }
 
 bool RecordTable::Fail(const char* what) {
     lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
+    lastCode_ = sqlite3_extended_errcode(db_);
     return false;
 }
 
+bool RecordTable::Damaged() const {
+    const int primary = lastCode_ & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool RecordTable::TakeReadFailure() {
+    return std::exchange(readFailed_, false);
+}
+
 void RecordTable::DropWindows() {
-    for (Window& w : windows_) {
-        w.first = 0;
-        w.values.clear();
+    for (auto* windows : {&windows_, &shownWindows_}) {
+        for (Window& w : *windows) {
+            w.first = 0;
+            w.values.clear();
+        }
     }
 }
 
@@ -113,17 +143,18 @@ bool RecordTable::LoadRowids() {
     ids.reserve(rowids_.size());
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(stmt, 0));
-    if (rc != SQLITE_DONE) return Fail("reading the record order");
+    if (rc != SQLITE_DONE) {
+        readFailed_ = true;
+        return Fail("reading the record order");
+    }
     AdoptRecordOrder(std::move(ids));
     numberedField_ = -1;
     return true;
 }
 
-// The file's record order as just read: marks of records gone go with them.
+// The file's record order as just read.
 void RecordTable::AdoptRecordOrder(std::vector<std::int64_t> ids) {
     rowids_ = std::move(ids);
-    std::erase_if(marked_,
-                  [&](std::int64_t id) { return !std::binary_search(rowids_.begin(), rowids_.end(), id); });
     DropWindows();
     cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
 }
@@ -131,29 +162,40 @@ void RecordTable::AdoptRecordOrder(std::vector<std::int64_t> ids) {
 std::int64_t RecordTable::DataVersion() {
     sqlite3_stmt* stmt = dataVersionStmt_.get();
     ResetOnExit reset(stmt);
-    return sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    if (sqlite3_step(stmt) != SQLITE_ROW) {
+        readFailed_ = true;
+        Fail("looking for other programs' changes");
+        return -1;
+    }
+    return sqlite3_column_int64(stmt, 0);
 }
 
 void RecordTable::Sync() {
-    // Our own commits don't change the version; a failed look (the file busy, say) is retried at
-    // the next call.
+    // Our own commits don't change the version. A failed look leaves the view as it was, marked as a
+    // failed read, and is tried again at the next call.
     const std::int64_t version = DataVersion();
-    if (version != dataVersion_ && LoadRowids()) dataVersion_ = version;
+    if (version != -1 && version != dataVersion_ && LoadRowids()) dataVersion_ = version;
+}
+
+std::int64_t RecordTable::RecordOf(std::int64_t key) const {
+    const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), key);
+    return it != rowids_.end() && *it == key ? (it - rowids_.begin()) + 1 : 0;
 }
 
 bool RecordTable::NumberRecords(int index) {
     const FieldType type = Field(index).type;
-    if (!IsNumeric(type)) return false;
+    if (!IsNumeric(type) || Field(index).isRowKey) return false;
     const std::int64_t version = DataVersion();
+    if (version == -1) return false;
     const std::int64_t known =
         index == numberedField_ && version == dataVersion_ && numberedCount_ <= Count() ? numberedCount_ : 0;
     numberedField_ = -1;
     Statement scan = Prepare(
         db_, "SELECT rowid, " + Quoted(Field(index).name) + " FROM records WHERE rowid > ? ORDER BY rowid");
     if (!scan) return Fail("numbering the records");
-    sqlite3_bind_int64(
-        scan.get(), 1,
-        known > 0 ? rowids_[static_cast<std::size_t>(known - 1)] : std::numeric_limits<std::int64_t>::min());
+    sqlite3_bind_int64(scan.get(), 1,
+                       known > 0 ? rowids_[static_cast<std::size_t>(known - 1)]
+                                 : std::numeric_limits<std::int64_t>::min());
     std::vector<std::int64_t> ids(rowids_.begin(), rowids_.begin() + known);
     ids.reserve(rowids_.size());
     std::vector<std::pair<std::int64_t, Value>> writes;
@@ -165,20 +207,24 @@ bool RecordTable::NumberRecords(int index) {
         number = Stored(type, std::move(number));
         if (Column(scan.get(), 1) != number) writes.emplace_back(ids.back(), std::move(number));
     }
+    if (rc != SQLITE_DONE) {
+        readFailed_ = true;
+        return Fail("numbering the records");
+    }
     scan.reset();
-    if (rc != SQLITE_DONE) return Fail("numbering the records");
     AdoptRecordOrder(std::move(ids));
     dataVersion_ = version;
     if (!writes.empty()) {
-        sqlite3_stmt* update = Update(index);
+        Statement update =
+            Prepare(db_, "UPDATE records SET " + Quoted(Field(index).name) + " = ? WHERE rowid = ?");
         if (!update) return Fail("numbering the records");
         Transaction transaction(db_);
         if (!transaction.Began()) return Fail("numbering the records");
         for (const auto& [rowid, number] : writes) {
-            ResetOnExit reset(update);
-            Bind(update, 1, number);
-            sqlite3_bind_int64(update, 2, rowid);
-            if (sqlite3_step(update) != SQLITE_DONE) return Fail("numbering the records");
+            ResetOnExit reset(update.get());
+            Bind(update.get(), 1, number);
+            sqlite3_bind_int64(update.get(), 2, rowid);
+            if (sqlite3_step(update.get()) != SQLITE_DONE) return Fail("numbering the records");
         }
         if (!transaction.Commit()) return Fail("numbering the records");
         DropWindows();
@@ -189,92 +235,146 @@ bool RecordTable::NumberRecords(int index) {
 }
 
 Value* RecordTable::Cell(std::int64_t n, int index) {
+    return ShownCell(n, index, 0);
+}
+
+Value* RecordTable::ShownCell(std::int64_t n, int index, int chars) {
     if (n < 1 || n > Count()) return nullptr;
-    Window& w = windows_[static_cast<std::size_t>(index)];
+    Window& w = (chars > 0 ? shownWindows_ : windows_)[static_cast<std::size_t>(index)];
     const auto offset = n - w.first;
     if (w.first == 0 || offset < 0 || offset >= static_cast<std::int64_t>(w.values.size())) {
-        if (!LoadWindow(n, w, index)) return nullptr;
+        const std::string column = Quoted(Field(index).name);
+        const std::string value =
+            chars > 0 ? "CASE WHEN typeof(" + column + ") = 'text' THEN substr(" + column + ", 1, ?3) ELSE " +
+                            column + " END"
+                      : column;
+        if (!LoadWindow(n, w, "SELECT rowid, " + value + " FROM records WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2",
+                        chars))
+            return nullptr;
         return &w.values.front();
     }
     return &w.values[static_cast<std::size_t>(offset)];
 }
 
-bool RecordTable::LoadWindow(std::int64_t n, Window& w, int index) {
+bool RecordTable::LoadWindow(std::int64_t n, Window& w, const std::string& sql, int chars) {
     w.first = 0;
     w.values.clear();
     if (!w.select) {
-        w.select = Prepare(db_, "SELECT rowid, " + Quoted(Field(index).name) +
-                                    " FROM records WHERE rowid >= ? ORDER BY rowid LIMIT ?");
-        if (!w.select) return Fail("reading a field");
+        w.select = Prepare(db_, sql);
+        if (!w.select) {
+            readFailed_ = true;
+            return Fail("reading a field");
+        }
     }
     sqlite3_stmt* stmt = w.select.get();
     ResetOnExit reset(stmt);
     sqlite3_bind_int64(stmt, 1, rowids_[static_cast<std::size_t>(n - 1)]);
     sqlite3_bind_int(stmt, 2, kWindowRows);
-    for (std::int64_t next = n; next <= Count() && sqlite3_step(stmt) == SQLITE_ROW; ++next) {
+    if (chars > 0) sqlite3_bind_int(stmt, 3, chars);
+    int rc = SQLITE_DONE;
+    for (std::int64_t next = n; next <= Count() && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++next) {
         if (sqlite3_column_int64(stmt, 0) != rowids_[static_cast<std::size_t>(next - 1)]) break;
         w.values.push_back(Column(stmt, 1));
+    }
+    if (!Stepped(rc)) {
+        w.values.clear();
+        readFailed_ = true;
+        return Fail("reading a field");
     }
     if (w.values.empty()) return false;  // removed behind our back; Sync will notice
     w.first = n;
     return true;
 }
 
-sqlite3_stmt* RecordTable::Update(int index) {
-    Statement& update = updates_[static_cast<std::size_t>(index)];
-    if (!update)
-        update = Prepare(db_, "UPDATE records SET " + Quoted(Field(index).name) + "=? WHERE rowid=?");
-    return update.get();
+std::string RecordTable::StorageClass(std::int64_t n, int index) {
+    if (n < 1 || n > Count()) return "null";
+    // typeof() is answered from the record's header, so a huge text is not read for it.
+    Statement query =
+        Prepare(db_, "SELECT typeof(" + Quoted(Field(index).name) + ") FROM records WHERE rowid = ?");
+    if (!query) return "null";
+    sqlite3_bind_int64(query.get(), 1, rowids_[static_cast<std::size_t>(n - 1)]);
+    const int rc = sqlite3_step(query.get());
+    if (rc == SQLITE_ROW) return reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
+    if (!Stepped(rc)) {
+        readFailed_ = true;
+        Fail("reading a field");
+    }
+    return "null";
 }
 
-std::int64_t RecordTable::Append(const std::vector<Value>& stored) {
-    sqlite3_stmt* stmt = insert_.get();
+std::int64_t RecordTable::Append(const std::vector<std::pair<int, Value>>& stored) {
+    std::vector<int> indexes;
+    for (const auto& [index, value] : stored) indexes.push_back(index);
+    Statement& insert = inserts_[indexes];
+    if (!insert) {
+        std::string columns;
+        std::string places;
+        for (const int index : indexes) {
+            columns += (columns.empty() ? "" : ", ") + Quoted(Field(index).name);
+            places += places.empty() ? "?" : ", ?";
+        }
+        insert = indexes.empty() ? Prepare(db_, "INSERT INTO records DEFAULT VALUES")
+                                 : Prepare(db_, "INSERT INTO records(" + columns + ") VALUES(" + places + ")");
+        if (!insert) {
+            inserts_.erase(indexes);
+            Fail("adding a record");
+            return 0;
+        }
+    }
+    sqlite3_stmt* stmt = insert.get();
     {
         ResetOnExit reset(stmt);
-        for (std::size_t i = 0; i < stored.size(); ++i) Bind(stmt, static_cast<int>(i + 1), stored[i]);
+        for (std::size_t i = 0; i < stored.size(); ++i) Bind(stmt, static_cast<int>(i + 1), stored[i].second);
         if (sqlite3_step(stmt) != SQLITE_DONE) {
             Fail("adding a record");
             return 0;
         }
     }
     const std::int64_t rowid = sqlite3_last_insert_rowid(db_);
+    {
+        // Done only once it reads back: a damaged file can take a row it will never show again.
+        ResetOnExit reset(selectOne_.get());
+        sqlite3_bind_int64(selectOne_.get(), 1, rowid);
+        if (sqlite3_step(selectOne_.get()) != SQLITE_ROW) {
+            Fail("reading back the added record");
+            return 0;
+        }
+    }
     if (!rowids_.empty() && rowid < rowids_.back()) {
         LoadRowids();  // a reused rowid lands before the end; the file's order is what counts
     } else {
         rowids_.push_back(rowid);
     }
-    const auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
-    return static_cast<std::int64_t>(it - rowids_.begin()) + 1;
+    return RecordOf(rowid);
 }
 
-bool RecordTable::PurgeMarked() {
-    if (marked_.empty()) return true;
-    const bool removed = [&] {
-        Transaction transaction(db_);
-        if (!transaction.Began()) return Fail("removing the marked records");
-        for (const std::int64_t rowid : marked_) {
-            ResetOnExit reset(deleteRow_.get());
-            sqlite3_bind_int64(deleteRow_.get(), 1, rowid);
-            if (sqlite3_step(deleteRow_.get()) != SQLITE_DONE) return Fail("removing the marked records");
-        }
-        return transaction.Commit() || Fail("removing the marked records");
-    }();
-    if (!removed) {
-        LoadRowids();  // rolled back: the file is as it was, and so must our picture of it be
+bool RecordTable::Remove(std::int64_t key, int index, const Value& stored) {
+    Statement& remove = removes_[static_cast<std::size_t>(index)];
+    if (!remove) {
+        remove = Prepare(db_, "DELETE FROM records WHERE rowid = ? AND " + Quoted(Field(index).name) + " IS ?");
+        if (!remove) return Fail("removing a record");
+    }
+    ResetOnExit reset(remove.get());
+    sqlite3_bind_int64(remove.get(), 1, key);
+    Bind(remove.get(), 2, stored);
+    if (sqlite3_step(remove.get()) != SQLITE_DONE) return Fail("removing a record");
+    if (sqlite3_changes(db_) != 1) {
+        lastError_ = "removing a record: it is gone or has changed";
         return false;
     }
-    numberedField_ = -1;  // the records behind the purged ones moved up
-    std::erase_if(rowids_, [&](std::int64_t id) { return marked_.count(id) != 0; });
-    marked_.clear();
+    if (const std::int64_t n = RecordOf(key); n > 0) {
+        rowids_.erase(rowids_.begin() + (n - 1));
+        // The records behind it moved up, and their numbers with them.
+        if (numberedField_ >= 0 && n <= numberedCount_) numberedCount_ = n - 1;
+    }
     DropWindows();
     return true;
 }
 
-bool RecordTable::DeleteAll() {
+bool RecordTable::RemoveAll() {
     ResetOnExit reset(deleteAll_.get());
     if (sqlite3_step(deleteAll_.get()) != SQLITE_DONE) return Fail("deleting every record");
     rowids_.clear();
-    marked_.clear();
     numberedCount_ = 0;
     DropWindows();
     return true;

@@ -1,11 +1,12 @@
-// One open record file: its fields, the record order (record n is the n-th rowid), the records
-// marked deleted, the cursor, and small per-field windows of cached values. It notices other
-// programs' commits through PRAGMA data_version and holds no read lock between calls.
+// One open record file: its fields, the record order (record n is the n-th rowid), the cursor, and
+// small per-field windows of cached values. It notices other programs' commits through
+// PRAGMA data_version and holds no read lock between calls.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace yjx {
 
 class RecordTable {
 public:
-    // Null when the file is missing, not a database, or has no `records` table; `error` says why.
+    // Null when the file is missing, not a database, or has no `records` table with a rowid; `error`
+    // says why.
     static std::unique_ptr<RecordTable> Open(const std::string& path, std::string& error);
     ~RecordTable();
     RecordTable(const RecordTable&) = delete;
@@ -28,19 +30,33 @@ public:
     std::int64_t Count() const { return static_cast<std::int64_t>(rowids_.size()); }
     // SQLite's message for the last thing the file refused.
     const std::string& LastError() const { return lastError_; }
+    // Whether that was because the file is damaged, not merely locked or read-only.
+    bool Damaged() const;
 
     // Re-reads the record order when another program has committed since we last looked.
     void Sync();
+    // Whether a read since the last call failed (the file locked or damaged) rather than finding
+    // nothing; clears the mark.
+    bool TakeReadFailure();
 
-    // The stored value of field `index` in record n; nullptr when there is no such record.
+    // The stored value of field `index` in record n; nullptr when there is no such record or it
+    // could not be read.
     Value* Cell(std::int64_t n, int index);
-    // Appends a record of stored values in field order; yields its record number, 0 on failure.
-    std::int64_t Append(const std::vector<Value>& stored);
+    // The same with a text cut to its first `chars` characters, for showing.
+    Value* ShownCell(std::int64_t n, int index, int chars);
+    // SQLite's storage class of the value ("text", "null", …) without reading the value itself.
+    std::string StorageClass(std::int64_t n, int index);
 
-    void Mark(std::int64_t n) { marked_.insert(rowids_[static_cast<std::size_t>(n - 1)]); }
-    // Removes the marked records all together or not at all.
-    bool PurgeMarked();
-    bool DeleteAll();
+    const std::vector<std::int64_t>& Keys() const { return rowids_; }
+    // The record number of a key; 0 when no record has it.
+    std::int64_t RecordOf(std::int64_t key) const;
+
+    // Appends a record of stored values for the given fields; the others are left to the file's
+    // defaults. Yields its record number, 0 on failure.
+    std::int64_t Append(const std::vector<std::pair<int, Value>>& stored);
+    // Removes the record with this key if field `index` still holds `stored`; false otherwise.
+    bool Remove(std::int64_t key, int index, const Value& stored);
+    bool RemoveAll();
 
     // Writes n into the numeric field `index` of every record n in one transaction, skipping records
     // that already hold n. When nothing but our own additions happened since the last numbering,
@@ -58,30 +74,35 @@ private:
     void AdoptRecordOrder(std::vector<std::int64_t> ids);
     void DropWindows();
     std::int64_t DataVersion();
-    sqlite3_stmt* Update(int index);
+    static int OnBusy(void* table, int count);
 
-    // Values of one field for a few consecutive records, as stored.
+    // Values of one field for a few consecutive records, as stored (or cut, for showing).
     struct Window {
         std::int64_t first = 0;  // record number of values[0]; 0 when empty
         std::vector<Value> values;
         Statement select;  // prepared when first needed
     };
-    bool LoadWindow(std::int64_t n, Window& window, int index);
+    bool LoadWindow(std::int64_t n, Window& window, const std::string& sql, int chars);
 
     sqlite3* db_ = nullptr;
     std::string path_;
     std::vector<FieldDef> fields_;
-    std::vector<std::int64_t> rowids_;  // record n is rowids_[n - 1]
-    std::set<std::int64_t> marked_;     // by rowid, so that a reload keeps them
+    std::vector<std::int64_t> rowids_;  // record n is rowids_[n - 1], ascending
     std::int64_t dataVersion_ = -1;
     // Records 1..numberedCount_ hold their own number in this field, as the last NumberRecords left
     // them; -1 once anything may have changed that.
     int numberedField_ = -1;
     std::int64_t numberedCount_ = 0;
     std::vector<Window> windows_;
-    Statement selectIds_, insert_, deleteRow_, deleteAll_, dataVersionStmt_;
-    std::vector<Statement> updates_;  // one per field, prepared when first needed
+    std::vector<Window> shownWindows_;
+    Statement selectIds_, selectOne_, deleteAll_, dataVersionStmt_;
+    std::map<std::vector<int>, Statement> inserts_;  // by the fields they fill
+    std::vector<Statement> removes_;                 // by the field they check
     std::string lastError_;
+    int lastCode_ = 0;
+    bool readFailed_ = false;
+    // A lock held by another program is waited for until then, once per spell of locks.
+    std::chrono::steady_clock::time_point busyUntil_{};
 };
 
 }  // namespace yjx
