@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/text/codec.h"
 #include "platform/ui/controls.h"
@@ -14,7 +16,7 @@ namespace {
 using test::FakeReply;
 using test::QuerySql;
 
-class HistoryTest : public test::WindowFixture {
+class HistoryTestBase : public test::WindowFixture {
 protected:
     void SetUp() override { service.SetDefault(FakeReply::Body("2013-06-09  " + Gbk("已签收"))); }
 
@@ -49,6 +51,8 @@ protected:
         window.历史记录页->超级列表框2->SetSelectedRow(row);
     }
 };
+
+class HistoryTest : public HistoryTestBase {};
 
 TEST_F(HistoryTest, ANewNumberIsSavedAsTheLastRecordAndListed) {
     ThreeRecords();
@@ -346,6 +350,244 @@ TEST_F(HistoryTest, WhatChangesOnScreenWhileAQueryWaitsIsNotWhatGetsSaved) {
               "中通快递|zhongtong|ZT123456");
     EXPECT_EQ(Column("id"), "1,2,3,4");
     EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t|first press"});
+}
+
+}  // namespace
+}  // namespace yjx
+
+namespace yjx {
+namespace {
+
+// History.dat as other programs and a damaged disk leave it.
+class HistoryFileTest : public HistoryTestBase {};
+
+TEST_F(HistoryFileTest, TheDeleteQuestionNamesTheRecordThatIsDeleted) {
+    struct Case {
+        const char* name;
+        const char* meanwhile;  // what another program does while the question is up
+        const char* message;
+        const char* left;  // numbers left in the file
+    };
+    const std::vector<Case> cases = {
+        {"another row deleted", "DELETE FROM records WHERE rowid = 1", "删除成功!", "1Z3333333333"},
+        {"renumbered after a delete elsewhere",
+         "DELETE FROM records WHERE rowid = 1; UPDATE records SET id = id - 1", "删除成功!", "1Z3333333333"},
+        {"a row added with the same id",
+         "INSERT INTO records VALUES(2, '四', 'EMS快递', 'ems', 'EA444444444CN', 't')", "删除成功!",
+         "EA111111111CN,1Z3333333333,EA444444444CN"},
+        {"the record itself deleted", "DELETE FROM records WHERE rowid = 2", "删除失败!",
+         "EA111111111CN,1Z3333333333"},
+        {"the record's number changed", "UPDATE records SET 快递单号 = 'X' WHERE rowid = 2", "删除失败!",
+         "EA111111111CN,X,1Z3333333333"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(cwd.Path("History.dat"));
+        ThreeRecords();
+        auto window = StartAt();
+        dialogs.shown.clear();
+        Select(*window, 1);
+        dialogs.answers = {Answer::Yes};
+        dialogs.whileShown = [&](const test::ShownDialog& shown) {
+            if (shown.kind == MessageKind::Question) test::RunSql(cwd.Path("History.dat"), c.meanwhile);
+        };
+        window->历史记录页->DeleteHistoryRecord();
+        dialogs.whileShown = nullptr;
+        EXPECT_EQ(dialogs.Messages(),
+                  (std::vector<std::string>{"你确定删除单号为:222222222222的记录?", c.message}));
+        EXPECT_EQ(Column("快递单号"), c.left);
+    }
+}
+
+TEST_F(HistoryFileTest, ARequeryAsksForTheNumberOfTheRowPicked) {
+    ThreeRecords();
+    auto window = StartAt();
+    Select(*window, 1);
+    // Another copy of the program deleted the first record and renumbered: ids no longer match rows.
+    test::RunSql(cwd.Path("History.dat"),
+                 "DELETE FROM records WHERE rowid = 1; UPDATE records SET id = id - 1");
+    window->历史记录页->RequeryFromHistory();
+    ASSERT_TRUE(service.WaitForRequests(1, 2000));
+    EXPECT_NE(service.Requests()[0].find("&nu=222222222222&"), std::string::npos) << service.Requests()[0];
+    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("顺丰快递    222222222222"));
+
+    // A row whose record is gone asks for nothing.
+    Select(*window, 0);
+    window->历史记录页->RequeryFromHistory();
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询记录失败!"});
+    EXPECT_EQ(service.Requests().size(), 1u);
+}
+
+TEST_F(HistoryFileTest, SavesFillFieldsByNameWhateverTheFilesColumns) {
+    struct Case {
+        const char* name;
+        const char* schema;
+        const char* extra;  // the value the extra column holds after the save, by SQL quote()
+    };
+    const std::vector<Case> cases = {
+        {"columns in another order",
+         "CREATE TABLE records(快递单号 TEXT, 查询时间 TEXT, 备注名称 TEXT, id NUMERIC, 公司代码 TEXT, "
+         "公司名称 TEXT)",
+         nullptr},
+        {"an extra column without a type",
+         "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, extra, 公司名称 TEXT, 公司代码 TEXT, 快递单号 "
+         "TEXT, "
+         "查询时间 TEXT)",
+         "NULL"},
+        {"an extra DATETIME column with a default",
+         "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
+         "查询时间 TEXT, extra DATETIME DEFAULT 'then')",
+         "'then'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempCwd here;
+        test::RunSql(here.Path("History.dat"),
+                     std::string(c.schema) +
+                         "; INSERT INTO records(id, 备注名称, 公司名称, 公司代码, 快递单号, 查询时间) "
+                         "VALUES(5, '旧', '顺丰快递', 'shunfeng', '222222222222', 't')");
+        auto window = StartAt();
+        dialogs.shown.clear();
+        dialogs.answers = {Answer::Yes};
+        dialogs.inputs = {Gbk("妈妈的包裹")};
+        Query(*window, "EMS快递", "EA123456789CN");
+        EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN成功!");
+        EXPECT_EQ(
+            QuerySql(
+                here.Path("History.dat"),
+                "SELECT group_concat(id || '|' || 备注名称 || '|' || 公司名称 || '|' || 公司代码 || '|' || "
+                "快递单号 || '|' || 查询时间, ',') FROM records"),
+            "1|旧|顺丰快递|shunfeng|222222222222|t,2|妈妈的包裹|EMS快递|ems|EA123456789CN|"
+            "2013年6月9日6时9分37秒");
+        if (c.extra) {
+            EXPECT_EQ(QuerySql(here.Path("History.dat"), "SELECT quote(extra) FROM records WHERE id = 2"),
+                      c.extra);
+        }
+        EXPECT_EQ(Rows(*window->历史记录页->超级列表框2).back(),
+                  "2|妈妈的包裹|EA123456789CN|EMS快递|2013年6月9日6时9分37秒");
+    }
+}
+
+TEST_F(HistoryFileTest, ADamagedHistoryIsRefusedAtStartAndLeftAsItIs) {
+    test::MakeHistoryFile("History.dat");
+    test::RunSql(cwd.Path("History.dat"),
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                 " INSERT INTO records SELECT i, '备注', 'EMS快递', 'ems', 'EA' || i, '2013年6月9日' FROM n");
+    {
+        // One page of records overwritten, as a bad sector would leave it.
+        std::fstream file(cwd.Path("History.dat"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096 * 10);
+        const std::string garbage(4096, '\x5a');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const std::string before = test::FileBytes(cwd.Path("History.dat"));
+    auto window = StartAt();
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"打开数据库失败,将不能使用历史记录"});
+    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {Gbk("备注")};
+    Query(*window, "EMS快递", "EA123456789CN");
+    EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN失败!");
+    window.reset();
+    EXPECT_EQ(test::FileBytes(cwd.Path("History.dat")), before);
+}
+
+TEST_F(HistoryFileTest, ALockedHistoryFailsEachActionAndChangesNothing) {
+    test::MakeHistoryFile("History.dat");
+    for (int i = 1; i <= 20; ++i) AddRecord(i, "备注", "EMS快递", "ems", ("EA" + std::to_string(i)).c_str());
+    auto window = StartAt();
+    {
+        test::LockedFile lock(cwd.Path("History.dat"));
+        Select(*window, 14);
+        dialogs.answers = {Answer::Yes};
+        window->历史记录页->DeleteHistoryRecord();
+        window->历史记录页->RequeryFromHistory();
+        dialogs.answers = {Answer::Yes};
+        window->历史记录页->DeleteAllHistory();
+        dialogs.answers = {Answer::Yes};
+        dialogs.inputs = {Gbk("备注")};
+        Query(*window, "EMS快递", "EA123456789CN");
+        window->历史记录页->超级列表框2->grab();  // a repaint while locked
+        EXPECT_EQ(
+            dialogs.Messages(),
+            (std::vector<std::string>{"删除失败!", "查询记录失败!", "你确定删除所有记录?", "全部删除失败!",
+                                      "是否保存该单号记录", "保存EMS快递EA123456789CN失败!"}));
+    }
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "20");
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT 快递单号 FROM records WHERE rowid = 15"), "EA15");
+
+    // Once the other program is done, the same delete goes through.
+    dialogs.shown.clear();
+    dialogs.answers = {Answer::Yes};
+    window->历史记录页->DeleteHistoryRecord();
+    EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除单号为:EA15的记录?", "删除成功!"}));
+}
+
+TEST_F(HistoryFileTest, AHistoryCutShortWhileRunningCrashesNothing) {
+    ThreeRecords();
+    auto window = StartAt();
+    window->选择夹1->setCurrentIndex(1);
+    window->历史记录页->超级列表框2->grab();
+    std::filesystem::resize_file(cwd.Path("History.dat"), 0);
+    // Every action the user can take on the list, and the repaints in between.
+    window->历史记录页->超级列表框2->grab();
+    Select(*window, 1);
+    window->历史记录页->RequeryFromHistory();
+    dialogs.answers = {Answer::Yes};
+    window->历史记录页->DeleteHistoryRecord();
+    window->历史记录页->超级列表框2->grab();
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {Gbk("备注")};
+    Query(*window, "EMS快递", "EA123456789CN");
+    window->历史记录页->超级列表框2->grab();
+    for (const std::string& message : dialogs.Messages()) {
+        EXPECT_EQ(message.find("成功"), std::string::npos) << message;
+    }
+}
+
+TEST_F(HistoryFileTest, ARemarkOverTheLimitIsRefusedNotCut) {
+    test::MakeHistoryFile("History.dat");
+    auto window = StartAt();
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {Text(1025, 'r')};
+    Query(*window, "EMS快递", "EA123456789CN");
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"是否保存该单号记录", "备注名称的长度不能超过1024"}));
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
+
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {Text(512, '\xb0') + Text(512, '\xa1')};  // a remark of 512 characters is 1024 bytes
+    Query(*window, "EMS快递", "EA123456789CN");
+    EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN成功!");
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT length(备注名称) FROM records"), "512");
+}
+
+TEST_F(HistoryFileTest, HugeStoredTextsAreListedShortAndKeptWhole) {
+    test::MakeHistoryFile("History.dat");
+    test::RunSql(
+        cwd.Path("History.dat"),
+        "INSERT INTO records VALUES(1, replace(printf('%2000000s', ''), ' ', '长'), 'EMS快递', 'ems', "
+        "replace(printf('%1000000s', ''), ' ', '9'), 't')");
+    auto window = StartAt();
+    ReportList& list = *window->历史记录页->超级列表框2;
+    EXPECT_EQ(list.RowCount(), 1);
+    EXPECT_LE(list.CellText(0, 1).size(), 2048u);  // at most 1,024 characters of the remark
+    EXPECT_LE(list.CellText(0, 2).size(), 1024u);
+    EXPECT_EQ(list.CellText(0, 2).substr(0, 3), "999");
+    // The file keeps both whole, through the renumbering and a save after them.
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {Gbk("备注")};
+    Query(*window, "EMS快递", "EA123456789CN");
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
+                       "SELECT length(备注名称) || ',' || length(快递单号) FROM records "
+                       "WHERE rowid = 1"),
+              "2000000,1000000");
+    // The delete question carries the whole number: what is deleted is exactly what is asked about.
+    Select(*window, 0);
+    dialogs.answers = {Answer::Yes};
+    window->历史记录页->DeleteHistoryRecord();
+    EXPECT_EQ(dialogs.Messages().back(), "删除成功!");
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "1");
 }
 
 }  // namespace

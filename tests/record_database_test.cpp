@@ -379,10 +379,10 @@ TEST_F(RecordDatabaseTest, DeleteRemovesExactlyTheRecordItIsToldOfOrNothing) {
     };
     const std::vector<Case> refused = {
         {"already gone", [] {}, firstB, "B"},
-        {"changed by another program", [&] { RunSql(path, "UPDATE records SET 快递单号 = 'X' WHERE 快递单号 = 'C'"); },
-         c, "C"},
-        {"deleted by another program", [&] { RunSql(path, "DELETE FROM records WHERE 快递单号 = 'B'"); }, lastB,
-         "B"},
+        {"changed by another program",
+         [&] { RunSql(path, "UPDATE records SET 快递单号 = 'X' WHERE 快递单号 = 'C'"); }, c, "C"},
+        {"deleted by another program", [&] { RunSql(path, "DELETE FROM records WHERE 快递单号 = 'B'"); },
+         lastB, "B"},
         {"no such key", [] {}, 12345, "A"},
     };
     for (const auto& r : refused) {
@@ -558,8 +558,7 @@ TEST_F(RecordDatabaseTest, NumberRecordsCatchesEveryKindOfChangeSinceTheLastNumb
         {"another program's update", [&] { RunSql(path, "UPDATE records SET id = 50 WHERE rowid = 1"); },
          "1,2,3,4"},
         {"another program's insert", [&] { RunSql(path, InsertSql("E")); }, "1,2,3,4,5"},
-        {"a delete", [&] { db_.Delete(db_.Keys()[1], kNumber, Text("B")); },
-         "1,2,3,4"},
+        {"a delete", [&] { db_.Delete(db_.Keys()[1], kNumber, Text("B")); }, "1,2,3,4"},
         {"a clear and an add",
          [&] {
              db_.Clear(), db_.Add({Value{}, Text("r"), Text("c"), Text("x"), Text("F")});

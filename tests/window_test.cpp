@@ -26,10 +26,7 @@ using test::RunSql;
 
 class WindowTest : public test::WindowFixture {};
 
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::FileBytes;
 
 TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
     MainWindow window(dialogs);
@@ -274,12 +271,15 @@ TEST_F(WindowTest, FilesThatAreNotAHistoryAreReportedAsAFailedOpen) {
         {"a field missing, records in it",
          [](const std::string& p) {
              RunSql(p,
-                    "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT);"
+                    "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 "
+                    "TEXT);"
                     "INSERT INTO records VALUES(1, 'r', 'EMS快递', 'ems', '123456')");
          }},
         {"a field missing, no records",
          [](const std::string& p) {
-             RunSql(p, "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT)");
+             RunSql(p,
+                    "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 "
+                    "TEXT)");
          }},
         {"remark declared numeric",
          [](const std::string& p) {
@@ -289,23 +289,26 @@ TEST_F(WindowTest, FilesThatAreNotAHistoryAreReportedAsAFailedOpen) {
          }},
         {"id declared as text",
          [](const std::string& p) {
-             RunSql(p,
-                    "CREATE TABLE records(id TEXT, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
-                    "查询时间 TEXT)");
+             RunSql(
+                 p,
+                 "CREATE TABLE records(id TEXT, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
+                 "查询时间 TEXT)");
          }},
         // Numbering would move such records: the id is the file's own row key.
         {"id as the row key",
          [](const std::string& p) {
-             RunSql(p,
-                    "CREATE TABLE records(id INTEGER PRIMARY KEY, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, "
-                    "快递单号 TEXT, 查询时间 TEXT);"
-                    "INSERT INTO records VALUES(7, 'r', 'EMS快递', 'ems', '123456', 't')");
+             RunSql(
+                 p,
+                 "CREATE TABLE records(id INTEGER PRIMARY KEY, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, "
+                 "快递单号 TEXT, 查询时间 TEXT);"
+                 "INSERT INTO records VALUES(7, 'r', 'EMS快递', 'ems', '123456', 't')");
          }},
         {"without row keys",
          [](const std::string& p) {
-             RunSql(p,
-                    "CREATE TABLE records(id NUMERIC PRIMARY KEY, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, "
-                    "快递单号 TEXT, 查询时间 TEXT) WITHOUT ROWID");
+             RunSql(
+                 p,
+                 "CREATE TABLE records(id NUMERIC PRIMARY KEY, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, "
+                 "快递单号 TEXT, 查询时间 TEXT) WITHOUT ROWID");
          }},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "history/history_record.h"
 
@@ -75,6 +77,11 @@ LockedFile::LockedFile(const std::string& path) {
 LockedFile::~LockedFile() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void MakeHistoryFile(const std::string& path) {

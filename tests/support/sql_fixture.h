@@ -13,6 +13,8 @@ namespace yjx::test {
 void RunSql(const std::string& path, const std::string& sql);
 // One value by SQL, as text ("" for NULL); fails the test on an SQL error.
 std::string QuerySql(const std::string& path, const std::string& sql);
+// The file's bytes, to show it was left as it was.
+std::string FileBytes(const std::string& path);
 // "PRAGMA integrity_check" result.
 std::string IntegrityCheck(const std::string& path);
 

@@ -264,8 +264,8 @@ double RecordDatabase::NumberAt(int index) {
 }
 
 void RecordDatabase::FatalType(int index, const char* kind) const {
-    Fatal(Gbk("历史记录文件已损坏：字段“") + Utf8ToGbk(current_->Field(index).name) + Gbk("”应为") + Gbk(kind) +
-          Gbk("，程序无法继续运行。"));
+    Fatal(Gbk("历史记录文件已损坏：字段“") + Utf8ToGbk(current_->Field(index).name) + Gbk("”应为") +
+          Gbk(kind) + Gbk("，程序无法继续运行。"));
 }
 
 Value RecordDatabase::Read(int position) {

@@ -33,21 +33,22 @@ std::unique_ptr<RecordTable> RecordTable::Open(const std::string& path, std::str
     table->path_ = path;
     // One thread uses a connection, so SQLite's own locking is only overhead. Reads are not memory
     // mapped: a file cut short by another program would end the process at the next read.
-    const int rc = sqlite3_open_v2(path.c_str(), &table->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &table->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error = table->db_ ? sqlite3_errmsg(table->db_) : sqlite3_errstr(rc);
         return nullptr;
     }
-    sqlite3 * db = table->db_;
+    sqlite3* db = table->db_;
     sqlite3_busy_handler(db, &RecordTable::OnBusy, table.get());
     sqlite3_extended_result_codes(db, 1);
 
     // Reading the schema is also what proves the file is a database at all.
-    Statement info = Prepare(db,
-                             "SELECT p.name, p.type, p.pk, (SELECT count(*) FROM pragma_table_info('records') "
-                             "WHERE pk > 0) FROM sqlite_schema s, pragma_table_info('records') p "
-                             "WHERE s.type = 'table' AND s.name = 'records' ORDER BY p.cid");
+    Statement info =
+        Prepare(db,
+                "SELECT p.name, p.type, p.pk, (SELECT count(*) FROM pragma_table_info('records') "
+                "WHERE pk > 0) FROM sqlite_schema s, pragma_table_info('records') p "
+                "WHERE s.type = 'table' AND s.name = 'records' ORDER BY p.cid");
     if (!info) {
         error = sqlite3_errmsg(db);
         return nullptr;
@@ -107,14 +108,23 @@ int RecordTable::OnBusy(void* user, int count) {
     const auto now = std::chrono::steady_clock::now();
     if (count == 0 && now >= table.busyUntil_ + kQuietSpell) table.busyUntil_ = now + kBusyWait;
     if (now >= table.busyUntil_) return 0;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2),
-                                                                              table.busyUntil_ - now));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), table.busyUntil_ - now));
     return 1;
 }
 
 bool RecordTable::Fail(const char* what) {
     lastError_ = std::string(what) + ": " + sqlite3_errmsg(db_);
     lastCode_ = sqlite3_extended_errcode(db_);
+    return false;
+}
+
+bool RecordTable::Damage(const char* what) {
+    // Rows that come back out of their key order: a broken tree that SQLite itself walks without
+    // complaint, but where no record could be found again by its key.
+    readFailed_ = true;
+    lastError_ = std::string(what) + ": the records are out of order";
+    lastCode_ = SQLITE_CORRUPT;
     return false;
 }
 
@@ -147,6 +157,8 @@ bool RecordTable::LoadRowids() {
         readFailed_ = true;
         return Fail("reading the record order");
     }
+    if (!std::is_sorted(ids.begin(), ids.end()) || std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        return Damage("reading the record order");
     AdoptRecordOrder(std::move(ids));
     numberedField_ = -1;
     return true;
@@ -193,9 +205,9 @@ bool RecordTable::NumberRecords(int index) {
     Statement scan = Prepare(
         db_, "SELECT rowid, " + Quoted(Field(index).name) + " FROM records WHERE rowid > ? ORDER BY rowid");
     if (!scan) return Fail("numbering the records");
-    sqlite3_bind_int64(scan.get(), 1,
-                       known > 0 ? rowids_[static_cast<std::size_t>(known - 1)]
-                                 : std::numeric_limits<std::int64_t>::min());
+    sqlite3_bind_int64(
+        scan.get(), 1,
+        known > 0 ? rowids_[static_cast<std::size_t>(known - 1)] : std::numeric_limits<std::int64_t>::min());
     std::vector<std::int64_t> ids(rowids_.begin(), rowids_.begin() + known);
     ids.reserve(rowids_.size());
     std::vector<std::pair<std::int64_t, Value>> writes;
@@ -212,6 +224,8 @@ bool RecordTable::NumberRecords(int index) {
         return Fail("numbering the records");
     }
     scan.reset();
+    if (!std::is_sorted(ids.begin(), ids.end()) || std::adjacent_find(ids.begin(), ids.end()) != ids.end())
+        return Damage("numbering the records");
     AdoptRecordOrder(std::move(ids));
     dataVersion_ = version;
     if (!writes.empty()) {
@@ -244,11 +258,11 @@ Value* RecordTable::ShownCell(std::int64_t n, int index, int chars) {
     const auto offset = n - w.first;
     if (w.first == 0 || offset < 0 || offset >= static_cast<std::int64_t>(w.values.size())) {
         const std::string column = Quoted(Field(index).name);
-        const std::string value =
-            chars > 0 ? "CASE WHEN typeof(" + column + ") = 'text' THEN substr(" + column + ", 1, ?3) ELSE " +
-                            column + " END"
-                      : column;
-        if (!LoadWindow(n, w, "SELECT rowid, " + value + " FROM records WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2",
+        const std::string value = chars > 0 ? "CASE WHEN typeof(" + column + ") = 'text' THEN substr(" +
+                                                  column + ", 1, ?3) ELSE " + column + " END"
+                                            : column;
+        if (!LoadWindow(n, w,
+                        "SELECT rowid, " + value + " FROM records WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2",
                         chars))
             return nullptr;
         return &w.values.front();
@@ -313,8 +327,9 @@ std::int64_t RecordTable::Append(const std::vector<std::pair<int, Value>>& store
             columns += (columns.empty() ? "" : ", ") + Quoted(Field(index).name);
             places += places.empty() ? "?" : ", ?";
         }
-        insert = indexes.empty() ? Prepare(db_, "INSERT INTO records DEFAULT VALUES")
-                                 : Prepare(db_, "INSERT INTO records(" + columns + ") VALUES(" + places + ")");
+        insert = indexes.empty()
+                     ? Prepare(db_, "INSERT INTO records DEFAULT VALUES")
+                     : Prepare(db_, "INSERT INTO records(" + columns + ") VALUES(" + places + ")");
         if (!insert) {
             inserts_.erase(indexes);
             Fail("adding a record");
@@ -351,7 +366,8 @@ std::int64_t RecordTable::Append(const std::vector<std::pair<int, Value>>& store
 bool RecordTable::Remove(std::int64_t key, int index, const Value& stored) {
     Statement& remove = removes_[static_cast<std::size_t>(index)];
     if (!remove) {
-        remove = Prepare(db_, "DELETE FROM records WHERE rowid = ? AND " + Quoted(Field(index).name) + " IS ?");
+        remove =
+            Prepare(db_, "DELETE FROM records WHERE rowid = ? AND " + Quoted(Field(index).name) + " IS ?");
         if (!remove) return Fail("removing a record");
     }
     ResetOnExit reset(remove.get());

@@ -70,6 +70,7 @@ public:
 private:
     RecordTable() = default;
     bool Fail(const char* what);
+    bool Damage(const char* what);
     bool LoadRowids();
     void AdoptRecordOrder(std::vector<std::int64_t> ids);
     void DropWindows();
