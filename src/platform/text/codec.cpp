@@ -12,16 +12,27 @@ bool IsAscii(std::string_view bytes) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Only the by-name constructors reach ICU. Stateless, so a trailing lead byte is not swallowed
-// while waiting for a partner that never comes. One converter per thread: building one is costly.
+// Stateless, so a trailing lead byte is not swallowed while waiting for a partner that never comes.
+// A leading U+FEFF is part of the text (a pasted number may start with one), not a mark to drop:
+// dropping it would make a saved text read back different.
+constexpr QStringConverter::Flags kWholeText =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+// Only the by-name constructors reach ICU. One converter per thread: building one is costly.
 QStringDecoder& Decoder() {
-    thread_local QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    thread_local QStringDecoder decoder("GB18030", kWholeText);
     return decoder;
 }
 
 QStringEncoder& Encoder() {
-    thread_local QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    thread_local QStringEncoder encoder("GB18030", kWholeText);
     return encoder;
+}
+
+// QString::fromUtf8 drops a leading U+FEFF.
+QString FromUtf8(std::string_view utf8) {
+    thread_local QStringDecoder decoder(QStringConverter::Utf8, kWholeText);
+    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 // Where the last whole character ends: a text cut inside a double-byte (or GB18030 four-byte)
@@ -66,7 +77,7 @@ std::string GbkToUtf8(std::string_view gbk) {
 
 Text Utf8ToGbk(std::string_view utf8) {
     if (IsAscii(utf8)) return Text(utf8);
-    return FromQString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return FromQString(FromUtf8(utf8));
 }
 
 }  // namespace yjx
