@@ -54,6 +54,11 @@ TEST(TrackingUrl, FillsTheTemplateInOrderAndInsertsValuesAsTheyAre) {
         {"no match starts on a trailing byte", "ems", "\x81[id]", "KEY",
          "http://example.test/?com=ems&nu=\x81[id]&id=KEY&type=text"},
         {"empty values remove their placeholders", "", "", "", "http://example.test/?com=&nu=&id=&type=text"},
+        // A typed '%' is a percent sign, not the start of an escape.
+        {"'%' in the number is a percent sign", "ems", "a%20b%", "KEY",
+         "http://example.test/?com=ems&nu=a%2520b%25&id=KEY&type=text"},
+        {"'%' in the key is left to the key", "ems", "1", "K%",
+         "http://example.test/?com=ems&nu=1&id=K%&type=text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +157,11 @@ TEST(TrackingRequest, GoesOutByteForByteWithTheFiveHeaderLines) {
         {"CR LF cannot add a header line", "123456\r\nX-Evil: 1",
          "/?com=ems&nu=123456%0D%0AX-Evil:%201&id=" + std::string(kKey) + "&type=text"},
         {"'#' would cut the URL", "123#456", "/?com=ems&nu=123%23456&id=" + std::string(kKey) + "&type=text"},
+        // A typed "a%20b" must not reach the service as the typed "a b" does.
+        {"'%' goes out as a percent sign", "a%20b%",
+         "/?com=ems&nu=a%2520b%25&id=" + std::string(kKey) + "&type=text"},
+        {"'%' next to an escaped byte", "%\r%%",
+         "/?com=ems&nu=%25%0D%25%25&id=" + std::string(kKey) + "&type=text"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
