@@ -166,6 +166,26 @@ TEST_F(QueryPageTest, AWaitThatGivesUpIsAFailedQuery) {
     EXPECT_TRUE(service.WaitForClosedByClient(1, 5000));
 }
 
+// Every step would read, but the whole is over the cap once inflated.
+TEST_F(QueryPageTest, AnAnswerOverTheSizeCapIsAFailedQueryThatKeepsTheRows) {
+    service.Queue(FakeReply::Body(Answer(2)));
+    service.Queue(FakeReply::Encoded(Answer(5000), "gzip"));
+    TrackingSettings tracking = Tracking();
+    tracking.fetch.maxBodyBytes = 1 << 16;
+    MainWindow window(dialogs, tracking);
+    window.OnCreated();
+    window.show();
+    SelectCompany(window, "EMS快递");
+    window.快递查询页->快递单号->setText(QStringLiteral("EA123456789CN"));
+    window.快递查询页->On按钮1Clicked();
+    ASSERT_EQ(window.快递查询页->超级列表框1->RowCount(), 2);
+    dialogs.shown.clear();
+    window.快递查询页->On按钮1Clicked();
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
+    EXPECT_EQ(Rows(*window.快递查询页->超级列表框1),
+              (std::vector<std::string>{"2013-06-01|step 1", "2013-06-02|step 2"}));
+}
+
 TEST_F(QueryPageTest, ClosingTheWindowWhileAQueryWaitsEndsTheProgramQuietly) {
     service.SetDefault(FakeReply::Never());
     bool queryReturned = false;

@@ -2,6 +2,7 @@
 // handling events, so the window stays live and other handlers can run meanwhile.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@ struct FetchOptions {
     int receiveTimeoutMs = 90000;  // the transfer gives up after this long without a byte
     int idleWaitMs = 90000;        // the caller gives up after this long without the user doing anything
     int maxRedirects = 10;
+    // Far above any real answer: a larger body, counted after decoding, fails the transfer at once.
+    std::size_t maxBodyBytes = std::size_t{64} << 20;
 };
 
 struct FetchResult {
@@ -24,7 +27,7 @@ struct FetchResult {
     Outcome outcome = Outcome::Failed;
     std::string body;   // decoded when it came compressed
     long status = 0;    // of the last response, 0 when none came
-    std::string error;  // libcurl's message for a failed transfer
+    std::string error;  // libcurl's message for a failed transfer, or that the body passed the cap
 
     bool Received() const { return outcome == Outcome::Received; }
 };
