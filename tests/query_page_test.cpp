@@ -1,11 +1,13 @@
 // Pressing "查询": the checks, the query against the loopback fake, and the results list.
 #include <QApplication>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include "app/startup.h"
 #include "platform/text/codec.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/shown_text.h"
 #include "support/window_fixture.h"
 
 namespace yjx {
@@ -137,6 +139,55 @@ TEST_F(QueryPageTest, ShowingAResultLeavesThePageAsItIs) {
         {TrackingResult::Outcome::Found, {{"t1", Gbk("已揽收")}, {"t2", Gbk("已签收")}}, {}});
     EXPECT_EQ(window->选择夹1->currentIndex(), 1);
     EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), (std::vector<std::string>{"t1|已揽收", "t2|已签收"}));
+}
+
+// What a tooltip shows for a text: it takes anything that looks like markup for markup.
+QString AsToolTipShows(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+Text Repeated(const Text& piece, std::size_t times) {
+    Text text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A step of megabytes would be laid out whole at every repaint; the list shows its beginning as
+// plain text, and the list's data stays whole.
+TEST_F(QueryPageTest, TheResultsListShowsLongTextsShortenedAndMarkupAsText) {
+    constexpr std::size_t n = kShownCharacters;
+    const QString ellipsis = QStringLiteral("…");
+    const QString box = QStringLiteral("📦");  // four bytes in GB18030, two UTF-16 units
+    struct Case {
+        const char* name;
+        Text text;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"short", "t1", QStringLiteral("t1")},
+        {"markup", "<h1>BIG</h1><s>12345678</s>", QStringLiteral("<h1>BIG</h1><s>12345678</s>")},
+        {"exactly the limit", Text(n, 'a'), QString(n, 'a')},
+        {"one character over", Text(n + 1, 'a'), QString(n, 'a') + ellipsis},
+        {"four-byte characters", Repeated(FromQString(box), n + 1), box.repeated(n) + ellipsis},
+        {"a Chinese line of 10 MB", Repeated(Gbk("中"), 5 << 20), QString(n, QChar(0x4E2D)) + ellipsis},
+        {"a line of 10 MB", Text(10 << 20, '1'), QString(n, '1') + ellipsis},
+    };
+    TrackingResult result{TrackingResult::Outcome::Found, {}, {}};
+    for (const auto& c : cases) result.steps.push_back({"t", c.text});
+    auto window = Start();
+    ReportList* list = window->快递查询页->超级列表框1;
+    window->快递查询页->ShowTrackingResult(result);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int row = static_cast<int>(i);
+        const QModelIndex cell = list->model()->index(row, 1);
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), cases[i].shown);
+        EXPECT_EQ(AsToolTipShows(cell.data(Qt::ToolTipRole).toString()), cases[i].shown);
+        EXPECT_TRUE(list->CellText(row, 1) == cases[i].text) << "the list's data was cut";
+    }
+    // The long rows are the last ones, in view: painting them shows their beginning.
+    EXPECT_FALSE(list->viewport()->grab().isNull());
 }
 
 TEST_F(QueryPageTest, ASecondPressWhileTheFirstWaitsRunsToItsEndFirst) {

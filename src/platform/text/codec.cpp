@@ -35,17 +35,19 @@ QString FromUtf8(std::string_view utf8) {
     return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
+// The bytes of the character that starts at `i`: one, two, or four in GB18030's four-byte range.
+std::size_t CharacterWidth(std::string_view bytes, std::size_t i) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) return 1;
+    const bool fourBytes = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9';
+    return fourBytes ? 4 : 2;
+}
+
 // Where the last whole character ends: a text cut inside a double-byte (or GB18030 four-byte)
 // character leaves a few bytes over.
 std::size_t WholeCharacters(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const bool fourBytes = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9';
-        const std::size_t width = fourBytes ? 4 : 2;
+        const std::size_t width = CharacterWidth(bytes, i);
         if (i + width > bytes.size()) break;
         i += width;
     }
@@ -53,6 +55,12 @@ std::size_t WholeCharacters(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::size_t CharactersPrefix(std::string_view gbk, std::size_t characters) {
+    std::size_t i = 0;
+    for (; characters > 0 && i < gbk.size(); --characters) i += CharacterWidth(gbk, i);
+    return i < gbk.size() ? i : gbk.size();
+}
 
 QString ToQString(std::string_view gbk) {
     if (IsAscii(gbk)) return QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()));
