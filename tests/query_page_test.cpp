@@ -77,6 +77,50 @@ TEST_F(QueryPageTest, ChecksTheSelectionFirstThenTheLengthInBytes) {
     EXPECT_NE(service.Requests()[1].find("&nu=" + Gbk("中文字") + "&"), std::string::npos);
 }
 
+// What is typed is what is sent, or the user hears why not: no number is cut short on its way.
+TEST_F(QueryPageTest, ANumberOver256BytesIsRefusedAndOneOf256IsSentWhole) {
+    service.SetDefault(FakeReply::Body("t  d"));
+    auto window = Start();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    SelectCompany(*window, "EMS快递");
+    QLineEdit* box = window->快递查询页->快递单号;
+    const QChar zhong(0x4E2D);  // two bytes in GBK
+    struct Case {
+        const char* name;
+        QString number;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"256 bytes", QString(256, '1'), true},
+        {"257 bytes", QString(257, '1'), false},
+        {"128 Chinese characters are 256 bytes", QString(128, zhong), true},
+        {"127 Chinese characters and 3 digits are 257 bytes", QString(127, zhong) + QStringLiteral("123"),
+         false},
+        {"more than a line edit usually holds", QString(40000, '1'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setText(c.number);
+        window->快递查询页->按钮1->setFocus();
+        dialogs.shown.clear();
+        const std::size_t before = service.Requests().size();
+        window->快递查询页->On按钮1Clicked();
+        if (c.sent) {
+            ASSERT_EQ(service.Requests().size(), before + 1);
+            EXPECT_NE(service.Requests().back().find("&nu=" + FromQString(c.number) + "&id="),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(service.Requests().size(), before);
+            EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"快递单号的长度不能超过256"});
+            ASSERT_FALSE(dialogs.shown.empty());
+            EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+            EXPECT_EQ(QApplication::focusWidget(), box);
+        }
+        EXPECT_EQ(box->text().size(), c.number.size()) << "the box cut the number";
+    }
+}
+
 TEST_F(QueryPageTest, TheCompanyCodeFollowsTheEntrysItemValue) {
     service.SetDefault(FakeReply::Body("t  d"));
     auto window = Start();
