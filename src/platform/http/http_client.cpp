@@ -153,8 +153,9 @@ private:
     QTimer& timer_;
 };
 
-// The URL exactly as it goes out, and as the Referer line names it.
-std::string RequestUrl(const std::string& url) {
+}  // namespace
+
+std::string RequestUrl(std::string_view url) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(url.size());
@@ -170,8 +171,6 @@ std::string RequestUrl(const std::string& url) {
     }
     return out;
 }
-
-}  // namespace
 
 struct HttpClient::State {
     FetchOptions options;

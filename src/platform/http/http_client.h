@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace yjx {
 
@@ -32,6 +33,10 @@ struct FetchResult {
     bool Received() const { return outcome == Outcome::Received; }
 };
 
+// The URL as it goes out: the few bytes that would break the request line or cut the URL (control
+// bytes, blank, DEL, '#') percent-encoded, every other byte as it is.
+std::string RequestUrl(std::string_view url);
+
 class HttpClient {
 public:
     explicit HttpClient(FetchOptions options = {});
@@ -39,8 +44,7 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // The few bytes that would break the request line or cut the URL (control bytes, blank, DEL,
-    // '#') go percent-encoded, every other byte as it is; the Referer line names the URL so sent.
+    // Asks for RequestUrl(url); the Referer line names the URL so sent.
     FetchResult FetchUrl(const std::string& url);
 
     // Ends every wait in progress as cancelled, whether or not its transfer had finished, and stops
