@@ -11,6 +11,7 @@
 
 #include "platform/text/codec.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/shown_text.h"
 
 namespace yjx {
 namespace {
@@ -77,6 +78,69 @@ TEST(QtDialogs, MessageBoxesCarryTheCaptionIconAndChineseButtons) {
         expected.sort();
         EXPECT_EQ(buttons, expected);
     }
+}
+
+// A typed number reaches message boxes inside the program's texts: it must show as typed, and one of
+// a megabyte must not freeze the box.
+TEST(QtDialogs, MessageBoxesShowTheirTextAsPlainTextAndLongTextsShortened) {
+    constexpr std::size_t n = kShownCharacters;
+    const Text question = Gbk("你确定删除单号为:");  // 9 characters
+    struct Case {
+        const char* name;
+        Text text;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"markup", Gbk("保存EMS快递<h1>BIG</h1><s>12345678</s>成功!"),
+         QStringLiteral("保存EMS快递<h1>BIG</h1><s>12345678</s>成功!")},
+        {"a link", "<a href=\"http://example.test/\">123456</a>",
+         QStringLiteral("<a href=\"http://example.test/\">123456</a>")},
+        {"exactly the limit", question + Text(n - 9, '1'),
+         QStringLiteral("你确定删除单号为:") + QString(n - 9, '1')},
+        {"a number of 1 MB", question + Text(1 << 20, '1') + Gbk("的记录?"),
+         QStringLiteral("你确定删除单号为:") + QString(n - 9, '1') + QStringLiteral("…")},
+    };
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        WhenUp([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            format = box->textFormat();
+            ButtonWithText(box, QStringLiteral("否(&N)"))->click();
+        });
+        EXPECT_EQ(dialogs.MessageBox(c.text, MessageKind::Question), Answer::No);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(text, c.shown);
+    }
+}
+
+TEST(QtDialogs, TheInputDialogShowsItsTitleAndPromptAsPlainTextAndCutsNothingTyped) {
+    QtDialogs dialogs;
+    QString title, prompt;
+    Qt::TextFormat format = Qt::AutoText;
+    // Far over the longest remark the history accepts, and over a line edit's usual 32767.
+    const QString typed(40000, QChar(0x5B57));
+    WhenUp([&](QWidget* dialog) {
+        title = dialog->windowTitle();
+        auto* label = dialog->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        prompt = label->text();
+        format = label->textFormat();
+        dialog->findChild<QLineEdit*>()->insert(typed);
+        ButtonWithText(dialog, QStringLiteral("确认输入(&O)"))->click();
+    });
+    Text value;
+    EXPECT_TRUE(dialogs.InputBox("<b>123456</b>" + Text(1 << 20, '1'), Gbk("<h1>备注</h1>"), {}, value));
+    EXPECT_EQ(title, QStringLiteral("<h1>备注</h1>"));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(prompt,
+              QStringLiteral("<b>123456</b>") + QString(kShownCharacters - 13, '1') + QStringLiteral("…"));
+    EXPECT_TRUE(value == FromQString(typed))
+        << "the typed text was cut to " << value.size() / 2 << " characters";
 }
 
 TEST(QtDialogs, TheInputDialogConfirmsTypedTextOrLeavesTheVariableAlone) {

@@ -1,11 +1,13 @@
 // Pressing "查询": the checks, the query against the loopback fake, and the results list.
 #include <QApplication>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include "app/startup.h"
 #include "platform/text/codec.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/shown_text.h"
 #include "support/window_fixture.h"
 
 namespace yjx {
@@ -75,6 +77,50 @@ TEST_F(QueryPageTest, ChecksTheSelectionFirstThenTheLengthInBytes) {
     EXPECT_NE(service.Requests()[1].find("&nu=" + Gbk("中文字") + "&"), std::string::npos);
 }
 
+// What is typed is what is sent, or the user hears why not: no number is cut short on its way.
+TEST_F(QueryPageTest, ANumberOver256BytesIsRefusedAndOneOf256IsSentWhole) {
+    service.SetDefault(FakeReply::Body("t  d"));
+    auto window = Start();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    SelectCompany(*window, "EMS快递");
+    QLineEdit* box = window->快递查询页->快递单号;
+    const QChar zhong(0x4E2D);  // two bytes in GBK
+    struct Case {
+        const char* name;
+        QString number;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"256 bytes", QString(256, '1'), true},
+        {"257 bytes", QString(257, '1'), false},
+        {"128 Chinese characters are 256 bytes", QString(128, zhong), true},
+        {"127 Chinese characters and 3 digits are 257 bytes", QString(127, zhong) + QStringLiteral("123"),
+         false},
+        {"more than a line edit usually holds", QString(40000, '1'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->setText(c.number);
+        window->快递查询页->按钮1->setFocus();
+        dialogs.shown.clear();
+        const std::size_t before = service.Requests().size();
+        window->快递查询页->On按钮1Clicked();
+        if (c.sent) {
+            ASSERT_EQ(service.Requests().size(), before + 1);
+            EXPECT_NE(service.Requests().back().find("&nu=" + FromQString(c.number) + "&id="),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(service.Requests().size(), before);
+            EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"快递单号的长度不能超过256"});
+            ASSERT_FALSE(dialogs.shown.empty());
+            EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+            EXPECT_EQ(QApplication::focusWidget(), box);
+        }
+        EXPECT_EQ(box->text().size(), c.number.size()) << "the box cut the number";
+    }
+}
+
 TEST_F(QueryPageTest, TheCompanyCodeFollowsTheEntrysItemValue) {
     service.SetDefault(FakeReply::Body("t  d"));
     auto window = Start();
@@ -139,6 +185,55 @@ TEST_F(QueryPageTest, ShowingAResultLeavesThePageAsItIs) {
     EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), (std::vector<std::string>{"t1|已揽收", "t2|已签收"}));
 }
 
+// What a tooltip shows for a text: it takes anything that looks like markup for markup.
+QString AsToolTipShows(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+Text Repeated(const Text& piece, std::size_t times) {
+    Text text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A step of megabytes would be laid out whole at every repaint; the list shows its beginning as
+// plain text, and the list's data stays whole.
+TEST_F(QueryPageTest, TheResultsListShowsLongTextsShortenedAndMarkupAsText) {
+    constexpr std::size_t n = kShownCharacters;
+    const QString ellipsis = QStringLiteral("…");
+    const QString box = QStringLiteral("📦");  // four bytes in GB18030, two UTF-16 units
+    struct Case {
+        const char* name;
+        Text text;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"short", "t1", QStringLiteral("t1")},
+        {"markup", "<h1>BIG</h1><s>12345678</s>", QStringLiteral("<h1>BIG</h1><s>12345678</s>")},
+        {"exactly the limit", Text(n, 'a'), QString(n, 'a')},
+        {"one character over", Text(n + 1, 'a'), QString(n, 'a') + ellipsis},
+        {"four-byte characters", Repeated(FromQString(box), n + 1), box.repeated(n) + ellipsis},
+        {"a Chinese line of 10 MB", Repeated(Gbk("中"), 5 << 20), QString(n, QChar(0x4E2D)) + ellipsis},
+        {"a line of 10 MB", Text(10 << 20, '1'), QString(n, '1') + ellipsis},
+    };
+    TrackingResult result{TrackingResult::Outcome::Found, {}, {}};
+    for (const auto& c : cases) result.steps.push_back({"t", c.text});
+    auto window = Start();
+    ReportList* list = window->快递查询页->超级列表框1;
+    window->快递查询页->ShowTrackingResult(result);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int row = static_cast<int>(i);
+        const QModelIndex cell = list->model()->index(row, 1);
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), cases[i].shown);
+        EXPECT_EQ(AsToolTipShows(cell.data(Qt::ToolTipRole).toString()), cases[i].shown);
+        EXPECT_TRUE(list->CellText(row, 1) == cases[i].text) << "the list's data was cut";
+    }
+    // The long rows are the last ones, in view: painting them shows their beginning.
+    EXPECT_FALSE(list->viewport()->grab().isNull());
+}
+
 TEST_F(QueryPageTest, ASecondPressWhileTheFirstWaitsRunsToItsEndFirst) {
     service.Queue(FakeReply::Body("outer  first press", 200, 800));
     service.Queue(FakeReply::Body("inner  second press"));
@@ -164,6 +259,26 @@ TEST_F(QueryPageTest, AWaitThatGivesUpIsAFailedQuery) {
     window->快递查询页->On按钮1Clicked();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
     EXPECT_TRUE(service.WaitForClosedByClient(1, 5000));
+}
+
+// Every step would read, but the whole is over the cap once inflated.
+TEST_F(QueryPageTest, AnAnswerOverTheSizeCapIsAFailedQueryThatKeepsTheRows) {
+    service.Queue(FakeReply::Body(Answer(2)));
+    service.Queue(FakeReply::Encoded(Answer(5000), "gzip"));
+    TrackingSettings tracking = Tracking();
+    tracking.fetch.maxBodyBytes = 1 << 16;
+    MainWindow window(dialogs, tracking);
+    window.OnCreated();
+    window.show();
+    SelectCompany(window, "EMS快递");
+    window.快递查询页->快递单号->setText(QStringLiteral("EA123456789CN"));
+    window.快递查询页->On按钮1Clicked();
+    ASSERT_EQ(window.快递查询页->超级列表框1->RowCount(), 2);
+    dialogs.shown.clear();
+    window.快递查询页->On按钮1Clicked();
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
+    EXPECT_EQ(Rows(*window.快递查询页->超级列表框1),
+              (std::vector<std::string>{"2013-06-01|step 1", "2013-06-02|step 2"}));
 }
 
 TEST_F(QueryPageTest, ClosingTheWindowWhileAQueryWaitsEndsTheProgramQuietly) {

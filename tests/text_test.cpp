@@ -86,6 +86,38 @@ TEST(Codec, ConvertsGbkBothWaysAndKeepsCharactersOutsideGbk) {
     EXPECT_EQ(Utf8ToGbk(GbkToUtf8(FromQString(emoji))), FromQString(emoji));
 }
 
+// A number pasted with a byte order mark in front is saved with it; reading it back must give the
+// same bytes, or every later query of it offers to save it again.
+TEST(Codec, RoundTripsEveryTextExactlyWithAByteOrderMarkAnywhere) {
+    const Text bom = "\x84\x31\x95\x33";  // U+FEFF in GB18030
+    const std::string utf8Bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        Text gbk;
+        QString text;
+        std::string utf8;
+    };
+    const std::vector<Case> cases = {
+        {"mark first", bom + "123456", QStringLiteral("\uFEFF123456"), utf8Bom + "123456"},
+        {"mark first before Chinese", bom + Gbk("中文"), QStringLiteral("\uFEFF中文"), utf8Bom + "中文"},
+        {"mark alone", bom, QStringLiteral("\uFEFF"), utf8Bom},
+        {"two marks first", bom + bom + "1", QStringLiteral("\uFEFF\uFEFF1"), utf8Bom + utf8Bom + "1"},
+        {"mark inside", "12" + bom + "34", QStringLiteral("12\uFEFF34"), "12" + utf8Bom + "34"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ToQString(c.gbk), c.text);
+        EXPECT_EQ(FromQString(c.text), c.gbk);
+        EXPECT_EQ(FromQString(ToQString(c.gbk)), c.gbk);
+        EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
+        EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk);
+        EXPECT_EQ(Utf8ToGbk(GbkToUtf8(c.gbk)), c.gbk);
+    }
+    // One converter serves a thread: a text after one with a mark is read the same way.
+    EXPECT_EQ(ToQString(bom + "1"), QStringLiteral("\uFEFF1"));
+    EXPECT_EQ(ToQString(bom + "1"), QStringLiteral("\uFEFF1"));
+}
+
 TEST(Codec, DoesNotSwallowATrailingLeadByte) {
     const QString decoded = ToQString("ab\xD6");
     EXPECT_EQ(decoded.size(), 3);

@@ -54,6 +54,11 @@ TEST(TrackingUrl, FillsTheTemplateInOrderAndInsertsValuesAsTheyAre) {
         {"no match starts on a trailing byte", "ems", "\x81[id]", "KEY",
          "http://example.test/?com=ems&nu=\x81[id]&id=KEY&type=text"},
         {"empty values remove their placeholders", "", "", "", "http://example.test/?com=&nu=&id=&type=text"},
+        // A typed '%' is a percent sign, not the start of an escape.
+        {"'%' in the number is a percent sign", "ems", "a%20b%", "KEY",
+         "http://example.test/?com=ems&nu=a%2520b%25&id=KEY&type=text"},
+        {"'%' in the key is left to the key", "ems", "1", "K%",
+         "http://example.test/?com=ems&nu=1&id=K%&type=text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,6 +74,7 @@ TEST(TrackingUrl, TheBuiltInKeyIsTheDefaultAndTheHostASetting) {
     EXPECT_EQ(builtIn.fetch.idleWaitMs, 90000);
     EXPECT_EQ(builtIn.fetch.connectTimeoutMs, 90000);
     EXPECT_EQ(builtIn.fetch.receiveTimeoutMs, 90000);
+    EXPECT_EQ(builtIn.fetch.maxBodyBytes, std::size_t{64} << 20);
 }
 
 TEST(TrackingAnswer, ParsesWellFormedAnswersAndRejectsEverythingElse) {
@@ -152,6 +158,11 @@ TEST(TrackingRequest, GoesOutByteForByteWithTheFiveHeaderLines) {
         {"CR LF cannot add a header line", "123456\r\nX-Evil: 1",
          "/?com=ems&nu=123456%0D%0AX-Evil:%201&id=" + std::string(kKey) + "&type=text"},
         {"'#' would cut the URL", "123#456", "/?com=ems&nu=123%23456&id=" + std::string(kKey) + "&type=text"},
+        // A typed "a%20b" must not reach the service as the typed "a b" does.
+        {"'%' goes out as a percent sign", "a%20b%",
+         "/?com=ems&nu=a%2520b%25&id=" + std::string(kKey) + "&type=text"},
+        {"'%' next to an escaped byte", "%\r%%",
+         "/?com=ems&nu=%25%0D%25%25&id=" + std::string(kKey) + "&type=text"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -191,6 +202,58 @@ TEST(TrackingRequest, ReadsAnyStatusAndDecodesCompressedAnswers) {
             EXPECT_TRUE(result.steps.empty());
         }
     }
+}
+
+// A body is held in memory whole, so one without end, or a small one that inflates enormously, must
+// fail the query as soon as it passes the cap instead of growing until the program dies.
+TEST(TrackingRequest, ABodyOverTheCapAfterDecodingFailsTheQuery) {
+    constexpr std::size_t kCap = 4096;
+    FakeTrackingService fake;
+    TrackingSettings settings = Settings(fake.Host());
+    settings.fetch.maxBodyBytes = kCap;
+    TrackingService service(settings);
+    // One step whose description fills the body to `size` bytes.
+    const auto answerOf = [](std::size_t size) { return "t  " + std::string(size - 3, 'd'); };
+    const std::string bomb(8 << 20, '0');  // compresses to a few kilobytes
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"plain, exactly the cap", FakeReply::Body(answerOf(kCap)), true},
+        {"plain, one byte over", FakeReply::Body(answerOf(kCap + 1)), false},
+        {"gzip, exactly the cap once inflated", FakeReply::Encoded(answerOf(kCap), "gzip"), true},
+        {"gzip, one byte over once inflated", FakeReply::Encoded(answerOf(kCap + 1), "gzip"), false},
+        {"gzip bomb", FakeReply::Encoded(bomb, "gzip"), false},
+        {"deflate bomb", FakeReply::Encoded(bomb, "deflate"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.Queue(c.reply);
+        const TrackingResult result = service.TrackingQuery("ems", "123456");
+        EXPECT_EQ(result.Found(), c.ok) << result.reason;
+        if (c.ok) {
+            ASSERT_EQ(result.steps.size(), 1u);
+            EXPECT_EQ(result.steps[0].description.size(), kCap - 3);
+        } else {
+            EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
+            EXPECT_NE(result.reason.find("body too large"), std::string::npos) << result.reason;
+            EXPECT_TRUE(result.steps.empty());
+        }
+    }
+}
+
+TEST(TrackingRequest, AnEndlessBodyIsCutOffAtTheCapNotAtTheEndOfTheWait) {
+    FakeTrackingService fake;
+    fake.SetDefault(FakeReply::Endless("2013-06-09 06:09  step\r\n"));
+    TrackingSettings settings = Settings(fake.Host(), 10000);
+    settings.fetch.maxBodyBytes = 1 << 20;
+    TrackingService service(settings);
+    const TrackingResult result = service.TrackingQuery("ems", "123456");
+    EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
+    EXPECT_NE(result.reason.find("body too large"), std::string::npos) << result.reason;
+    EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the transfer went on after the cap";
 }
 
 TEST(TrackingRequest, FollowsRedirectsButNotForever) {

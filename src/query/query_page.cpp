@@ -5,6 +5,12 @@
 #include "platform/ui/widget_setup.h"
 
 namespace yjx {
+namespace {
+
+// No real tracking number comes near this; a longer text is refused rather than sent.
+constexpr std::size_t kMaxNumberBytes = 256;
+
+}  // namespace
 
 QueryPage::QueryPage(QTabWidget& tabs, Dialogs& dialogs, TrackingService& tracking,
                      const CourierTable& couriers)
@@ -23,7 +29,7 @@ QueryPage::QueryPage(QTabWidget& tabs, Dialogs& dialogs, TrackingService& tracki
     BlackOnWhite(组合框1);
     透明标签2 = MakeLabel("透明标签2", "请输入快递单号:", 分组框1, QRect(104, 16, 176, 16));
     快递单号 = Named(new QLineEdit(分组框1), "快递单号", QRect(104, 32, 216, 20));
-    快递单号->setMaxLength(32767);
+    快递单号->setMaxLength(kEditBoxMaxLength);
     快递单号->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     BlackOnWhite(快递单号);
     HideSelectionWithoutFocus(快递单号);
@@ -58,14 +64,20 @@ void QueryPage::On按钮1Clicked() {
         dialogs_.MessageBox(Gbk("请选择快递后再进行查询"), MessageKind::Error);
         return;
     }
-    if (TextLength(EditText(快递单号)) <= 5) {
+    Text number = EditText(快递单号);
+    if (TextLength(number) <= 5) {
         dialogs_.MessageBox(Gbk("快递单号的长度必须大于5"), MessageKind::Error);
+        快递单号->setFocus();
+        return;
+    }
+    if (TextLength(number) > kMaxNumberBytes) {
+        dialogs_.MessageBox(Gbk("快递单号的长度不能超过256"), MessageKind::Error);
         快递单号->setFocus();
         return;
     }
     const int entry = 组合框1->currentIndex();
     const QueriedParcel parcel{ItemText(组合框1, entry), couriers_.Code(ItemValue(组合框1, entry)),
-                               EditText(快递单号)};
+                               std::move(number)};
     const TrackingResult result = tracking_.TrackingQuery(parcel.companyCode, parcel.trackingNumber);
     if (result.outcome == TrackingResult::Outcome::Cancelled) return;
     if (!result.Found()) {

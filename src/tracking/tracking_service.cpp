@@ -4,6 +4,24 @@
 #include "tracking_build_settings.h"
 
 namespace yjx {
+namespace {
+
+// A typed '%' is a percent sign: sent bare, the service would read it and the two bytes after it as
+// an escape, and "a%20b" would reach it as "a b". Every byte counts, even one after a lead byte.
+Text PercentSignsEscaped(std::string_view number) {
+    Text out;
+    out.reserve(number.size());
+    for (const char c : number) {
+        if (c == '%') {
+            out += "%25";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 TrackingSettings BuiltInTrackingSettings() {
     return {kTrackingHost, kTrackingAccessKey, {}};
@@ -16,7 +34,7 @@ std::string TrackingService::QueryUrl(const Text& companyCode, const Text& track
     // Each step works on the result of the one before, so "[id]" typed into a number gets the key.
     Text target = "/?com=[com]&nu=[nu]&id=[id]&type=text";
     target = ReplaceAll(target, "[com]", companyCode);
-    target = ReplaceAll(target, "[nu]", trackingNumber);
+    target = ReplaceAll(target, "[nu]", PercentSignsEscaped(trackingNumber));
     target = ReplaceAll(target, "[id]", settings_.accessKey);
     return "http://" + settings_.host + target;
 }

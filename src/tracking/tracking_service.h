@@ -25,7 +25,8 @@ public:
     // Asks with the configured access key. Found when the whole answer read as steps.
     TrackingResult TrackingQuery(const Text& companyCode, const Text& trackingNumber);
 
-    // "http://" + host + the template with its placeholders replaced, in the order com, nu, id.
+    // "http://" + host + the template with its placeholders replaced, in the order com, nu, id; the
+    // number's '%' signs go in as "%25", everything else as it is.
     std::string QueryUrl(const Text& companyCode, const Text& trackingNumber) const;
 
     // Ends every query still waiting as cancelled.

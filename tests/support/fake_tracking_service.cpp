@@ -12,13 +12,15 @@
 namespace yjx::test {
 namespace {
 
-void SendAll(int fd, const std::string& data) {
+// False when the client is gone before all of it went.
+bool SendAll(int fd, const std::string& data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
         const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 // Waits up to `ms`, or until the client hangs up (true) or the service stops.
@@ -185,6 +187,16 @@ void FakeTrackingService::Serve(int fd) {
             SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + reply.location +
                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             break;
+        case FakeReply::Kind::Endless: {
+            std::string piece = reply.body;
+            while (!reply.body.empty() && piece.size() < 65536) piece += reply.body;  // fewer, larger sends
+            bool gone = !SendAll(fd,
+                                 "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=gbk\r\n"
+                                 "Connection: close\r\n\r\n");
+            while (!gone && !stopping_) gone = !SendAll(fd, piece);
+            if (gone) hungUp();
+            break;
+        }
         case FakeReply::Kind::Body: {
             const std::string body =
                 reply.contentEncoding.empty() ? reply.body : Compressed(reply.body, reply.contentEncoding);

@@ -1,5 +1,6 @@
 // A loopback stand-in for the tracking service: it records every request exactly as it arrived and
-// answers as told (any body and status, slowly, never, with a reset, a redirect, compressed).
+// answers as told (any body and status, slowly, never, with a reset, a redirect, compressed, without
+// end).
 #pragma once
 
 #include <atomic>
@@ -13,7 +14,7 @@
 namespace yjx::test {
 
 struct FakeReply {
-    enum class Kind { Body, Never, Reset, Redirect };
+    enum class Kind { Body, Never, Reset, Redirect, Endless };
     Kind kind = Kind::Body;
     int status = 200;
     std::string body;
@@ -38,6 +39,12 @@ struct FakeReply {
         FakeReply r;
         r.kind = Kind::Redirect;
         r.location = std::move(location);
+        return r;
+    }
+    // A 200 answer without a length whose body repeats `piece` until the client hangs up.
+    static FakeReply Endless(std::string piece) {
+        FakeReply r = Body(std::move(piece));
+        r.kind = Kind::Endless;
         return r;
     }
     static FakeReply Never() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -83,6 +84,8 @@ struct Transfer {
     bool done = false;
     bool ok = false;
     std::string body;
+    std::size_t maxBody = 0;
+    bool tooLarge = false;  // the body passed maxBody; written by the worker alone
     long status = 0;
     std::string error;
     std::atomic<bool> cancelled{false};  // tells the worker to stop
@@ -99,11 +102,18 @@ struct Transfer {
     }
 };
 
+// curl has undone any gzip or deflate coding by now, so the cap holds for what memory must hold.
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
     if (transfer->cancelled) return 0;
-    transfer->body.append(data, size * count);
-    return size * count;
+    if (bytes > transfer->maxBody - transfer->body.size()) {
+        transfer->tooLarge = true;
+        std::string().swap(transfer->body);
+        return 0;  // anything short of `bytes` ends the transfer
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
 }
 
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -143,8 +153,9 @@ private:
     QTimer& timer_;
 };
 
-// The URL exactly as it goes out, and as the Referer line names it.
-std::string RequestUrl(const std::string& url) {
+}  // namespace
+
+std::string RequestUrl(std::string_view url) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(url.size());
@@ -160,8 +171,6 @@ std::string RequestUrl(const std::string& url) {
     }
     return out;
 }
-
-}  // namespace
 
 struct HttpClient::State {
     FetchOptions options;
@@ -251,8 +260,13 @@ struct HttpClient::State {
         curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         curl->slist_free_all(headers);
         curl->easy_cleanup(handle);
-        transfer.Finish(rc == CURLE_OK && !transfer.cancelled, status,
-                        rc == CURLE_OK ? std::string() : curl->easy_strerror(rc));
+        std::string failure;
+        if (transfer.tooLarge) {
+            failure = "body too large: more than " + std::to_string(options.maxBodyBytes) + " bytes";
+        } else if (rc != CURLE_OK) {
+            failure = curl->easy_strerror(rc);
+        }
+        transfer.Finish(rc == CURLE_OK && !transfer.cancelled, status, std::move(failure));
     }
 };
 
@@ -278,6 +292,7 @@ void HttpClient::CancelAll() {
 FetchResult HttpClient::FetchUrl(const std::string& url) {
     state_->Reap();
     auto transfer = std::make_shared<Transfer>();
+    transfer->maxBody = state_->options.maxBodyBytes;
     QEventLoop loop;
     {
         std::lock_guard lock(transfer->mutex);

@@ -2,8 +2,10 @@
 // handling events, so the window stays live and other handlers can run meanwhile.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace yjx {
 
@@ -12,6 +14,8 @@ struct FetchOptions {
     int receiveTimeoutMs = 90000;  // the transfer gives up after this long without a byte
     int idleWaitMs = 90000;        // the caller gives up after this long without the user doing anything
     int maxRedirects = 10;
+    // Far above any real answer: a larger body, counted after decoding, fails the transfer at once.
+    std::size_t maxBodyBytes = std::size_t{64} << 20;
 };
 
 struct FetchResult {
@@ -24,10 +28,14 @@ struct FetchResult {
     Outcome outcome = Outcome::Failed;
     std::string body;   // decoded when it came compressed
     long status = 0;    // of the last response, 0 when none came
-    std::string error;  // libcurl's message for a failed transfer
+    std::string error;  // libcurl's message for a failed transfer, or that the body passed the cap
 
     bool Received() const { return outcome == Outcome::Received; }
 };
+
+// The URL as it goes out: the few bytes that would break the request line or cut the URL (control
+// bytes, blank, DEL, '#') percent-encoded, every other byte as it is.
+std::string RequestUrl(std::string_view url);
 
 class HttpClient {
 public:
@@ -36,8 +44,7 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // The few bytes that would break the request line or cut the URL (control bytes, blank, DEL,
-    // '#') go percent-encoded, every other byte as it is; the Referer line names the URL so sent.
+    // Asks for RequestUrl(url); the Referer line names the URL so sent.
     FetchResult FetchUrl(const std::string& url);
 
     // Ends every wait in progress as cancelled, whether or not its transfer had finished, and stops

@@ -13,6 +13,10 @@ namespace yjx {
 QString ToQString(std::string_view gbk);
 Text FromQString(const QString& text);
 
+// The bytes of the first `characters` characters of `gbk`, all of it when it has no more: the
+// beginning of a long text converts without the rest.
+std::size_t CharactersPrefix(std::string_view gbk, std::size_t characters);
+
 std::string GbkToUtf8(std::string_view gbk);
 Text Utf8ToGbk(std::string_view utf8);
 

@@ -21,6 +21,10 @@ Text ItemText(const QComboBox* list, int index);
 // The opened list wide enough for its longest entry, however narrow the field is.
 void FitDropDownToEntries(QComboBox* list);
 
+// Edit boxes hold far more than any number or remark the program accepts (QLineEdit's own limit is
+// 32767), so that a text over a limit is refused with a message instead of being cut short unseen.
+inline constexpr int kEditBoxMaxLength = 1 << 16;
+
 Text EditText(const QLineEdit* edit);
 void SetEditText(QLineEdit* edit, const Text& text);
 

@@ -9,13 +9,18 @@
 #include <QVBoxLayout>
 
 #include "platform/text/codec.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/shown_text.h"
 
 namespace yjx {
 
 Answer QtDialogs::MessageBox(const Text& text, MessageKind kind) {
     QMessageBox box;
     box.setWindowTitle(QStringLiteral("信息："));
-    box.setText(ToQString(text));
+    // The text may carry a typed number: it shows as typed, never as markup, and only its beginning
+    // when it is long.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ShownText(text));
     box.setWindowModality(Qt::ApplicationModal);
     switch (kind) {
         case MessageKind::Question:
@@ -47,12 +52,19 @@ Answer QtDialogs::MessageBox(const Text& text, MessageKind kind) {
 bool QtDialogs::InputBox(const Text& prompt, const Text& title, const Text& initialText, Text& value,
                          InputMode mode) {
     QDialog dialog;
-    dialog.setWindowTitle(title.empty() ? QStringLiteral("请输入：") : ToQString(title));
+    dialog.setWindowTitle(title.empty() ? QStringLiteral("请输入：") : ShownText(title));
     dialog.setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(&dialog);
-    if (!prompt.empty()) layout->addWidget(new QLabel(ToQString(prompt), &dialog));
+    if (!prompt.empty()) {
+        auto* label = new QLabel(&dialog);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(ShownText(prompt));
+        layout->addWidget(label);
+    }
 
-    auto* edit = new QLineEdit(ToQString(initialText), &dialog);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setMaxLength(kEditBoxMaxLength);
+    edit->setText(ToQString(initialText));
     edit->setObjectName(QStringLiteral("输入框"));
     edit->setMinimumWidth(260);
     if (mode == InputMode::Password) edit->setEchoMode(QLineEdit::Password);

@@ -2,10 +2,12 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <algorithm>
 #include <utility>
 
 #include "platform/text/codec.h"
+#include "platform/ui/shown_text.h"
 
 namespace yjx {
 
@@ -22,8 +24,15 @@ int ReportModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return ToQString(Cell(index.row(), index.column()));
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        // A cell can hold megabytes; a repaint must neither copy nor convert all of it.
+        const QString shown = source_ ? ShownText(Cell(index.row(), index.column()))
+                                      : ShownText(StoredCell(index.row(), index.column()));
+        // A tooltip takes text that looks like markup for markup.
+        if (role == Qt::ToolTipRole && Qt::mightBeRichText(shown))
+            return Qt::convertFromPlainText(shown, Qt::WhiteSpaceNoWrap);
+        return shown;
+    }
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
@@ -56,6 +65,12 @@ void ReportModel::SetCell(int row, int column, const Text& text) {
 Text ReportModel::Cell(int row, int column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size())) return {};
     if (source_) return source_(row, column);
+    return Text(StoredCell(row, column));
+}
+
+std::string_view ReportModel::StoredCell(int row, int column) const {
+    if (source_ || row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size()))
+        return {};
     return cells_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(column)];
 }
 

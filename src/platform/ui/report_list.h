@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/text.h"
@@ -42,6 +43,9 @@ public:
     bool InBulkChange() const { return bulkDepth_ > 0; }
 
 private:
+    // A cell the list stores itself, read in place; empty for rows read from a source.
+    std::string_view StoredCell(int row, int column) const;
+
     std::vector<ColumnDef> columns_;
     std::vector<Text> cells_;  // row-major, for rows the list stores itself
     int rows_ = 0;

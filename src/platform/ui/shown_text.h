@@ -1,0 +1,18 @@
+// How the window shows a text that comes from outside (an answer, a typed number, a record): such a
+// text can be megabytes long, and laying one out whole would freeze the window.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <string_view>
+
+namespace yjx {
+
+// Far more than any list cell or message box has room for.
+inline constexpr std::size_t kShownCharacters = 1000;
+
+// The text whole when it has at most kShownCharacters characters, else its first kShownCharacters
+// characters and "…". Only the part shown is converted.
+QString ShownText(std::string_view gbk);
+
+}  // namespace yjx
