@@ -576,3 +576,50 @@ TEST_F(RecordDatabaseTest, NumberRecordsCatchesEveryKindOfChangeSinceTheLastNumb
 
 }  // namespace
 }  // namespace yjx
+
+namespace yjx {
+namespace {
+
+TEST_F(RecordDatabaseTest, HoldsFindsExactlyTheTextWithOrWithoutAnIndex) {
+    const std::string path = History({"A", "b", "B ", Gbk("中文")});
+    ASSERT_TRUE(db_.Open("History.dat"));
+    struct Case {
+        Text value;
+        bool held;
+    };
+    const std::vector<Case> cases = {{"A", true},  {"a", false}, {"b", true},         {"B", false},
+                                     {"B ", true}, {"", false},  {Gbk("中文"), true}, {Gbk("中"), false}};
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "walked");
+        if (indexed) {
+            ASSERT_TRUE(db_.AddIndex(kNumber));
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(GbkToUtf8(c.value));
+            EXPECT_EQ(db_.Holds(kNumber, c.value), c.held);
+        }
+    }
+    // The index is the file's own: other programs keep reading and changing it as before.
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM sqlite_schema WHERE type = 'index'"), "1");
+    RunSql(path, InsertSql("C"));
+    EXPECT_TRUE(db_.Holds(kNumber, Text("C")));
+    EXPECT_TRUE(db_.AddIndex(kNumber));  // once is enough
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+}
+
+TEST_F(RecordDatabaseTest, ClearLeavesNoDeletedTextReadableInTheFile) {
+    const std::string path = History({});
+    RunSql(path,
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+           " INSERT INTO records SELECT i, '备注', 'EMS快递', 'ems', 'SECRET-NUMBER-' || i, 't' FROM n");
+    ASSERT_TRUE(db_.Open("History.dat"));
+    ASSERT_EQ(db_.RecordCount(), 3000);
+    EXPECT_TRUE(db_.Clear());
+    EXPECT_EQ(test::FileBytes(path).find("SECRET-NUMBER"), std::string::npos);
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+    EXPECT_TRUE(db_.Add({Value{}, Text("r"), Text("c"), Text("x"), Text("D")}));
+    EXPECT_EQ(FileNumbers(path), "D");
+}
+
+}  // namespace
+}  // namespace yjx

@@ -33,6 +33,8 @@ void HistoryStore::OpenHistoryStore() {
         dialogs_.MessageBox(Gbk("打开数据库失败,将不能使用历史记录"), MessageKind::Error);
         return;
     }
+    // Every query asks whether its number is kept already; a read-only or locked file goes without.
+    database_.AddIndex(field::快递单号);
     RefreshHistory();
 }
 
@@ -60,7 +62,8 @@ void HistoryStore::RefreshHistory() {
     list_->DeleteAllRows();
     keys_ = database_.Keys();
     const auto count = static_cast<std::int64_t>(keys_.size());
-    list_->ShowRows(static_cast<int>(count), [this](int row, int column) { return HistoryCell(row, column); });
+    list_->ShowRows(static_cast<int>(count),
+                    [this](int row, int column) { return HistoryCell(row, column); });
     // Left on the last record, whose text fields must hold text like every record's.
     database_.GoTo(count);
     if (count > 0) {
@@ -71,10 +74,7 @@ void HistoryStore::RefreshHistory() {
 }
 
 void HistoryStore::OfferToSaveQuery(const QueriedParcel& parcel) {
-    database_.GoTo(1);
-    if (database_.Find(
-            [&] { return CompareText(database_.ReadText(field::快递单号), parcel.trackingNumber) == 0; }))
-        return;
+    if (database_.Holds(field::快递单号, parcel.trackingNumber)) return;
 
     if (dialogs_.MessageBox(Gbk("是否保存该单号记录"), MessageKind::Question) == Answer::No) return;
     Text remark;

@@ -348,6 +348,19 @@ bool RecordDatabase::Find(const std::function<bool()>& predicate) {
     return false;
 }
 
+bool RecordDatabase::Holds(std::string_view name, const Value& value) {
+    const int index = FieldIndex(name);
+    if (index < 0) return false;
+    Value converted;
+    if (!Converted(current_->Field(index).type, value, converted)) return false;
+    return current_->Holds(index, Stored(current_->Field(index).type, std::move(converted)));
+}
+
+bool RecordDatabase::AddIndex(std::string_view name) {
+    const int index = FieldIndex(name);
+    return index >= 0 && Remember(current_->AddIndex(index));
+}
+
 bool RecordDatabase::Delete(std::int64_t key, std::string_view name, const Value& expected) {
     const int index = FieldIndex(name);
     if (index < 0) return false;

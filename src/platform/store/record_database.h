@@ -92,6 +92,11 @@ public:
     // From the cursor to the last record; the first match becomes the cursor. False also when a
     // record could not be read.
     bool Find(const std::function<bool()>& predicate);
+    // Whether any record's field holds exactly this value; false also when the file could not be read.
+    // With the field indexed (AddIndex) this costs a look-up, not a walk through every record.
+    bool Holds(std::string_view name, const Value& value);
+    // Adds an index on the field to the file unless it has one. Other programs read the file as before.
+    bool AddIndex(std::string_view name);
     // Removes the record with this key, and only while its field `name` still holds `expected`;
     // false when it is gone or changed, or the file refused. The rest keep their order; cursor at
     // record 1.

@@ -211,13 +211,25 @@ bool RecordTable::NumberRecords(int index) {
     std::vector<std::int64_t> ids(rowids_.begin(), rowids_.begin() + known);
     ids.reserve(rowids_.size());
     std::vector<std::pair<std::int64_t, Value>> writes;
+    // After a delete every later record holds its old number, one too high: one UPDATE moves them all
+    // down, as cheaply as any other program would, instead of one statement per record.
+    bool onlyShiftedDown = true;
     int rc;
     while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
         ids.push_back(sqlite3_column_int64(scan.get(), 0));
+        const auto n = static_cast<std::int64_t>(ids.size());
         Value number;
-        Converted(type, static_cast<std::int64_t>(ids.size()), number);
+        Converted(type, n, number);
         number = Stored(type, std::move(number));
-        if (Column(scan.get(), 1) != number) writes.emplace_back(ids.back(), std::move(number));
+        const Value held = Column(scan.get(), 1);
+        if (held != number) {
+            const auto* whole = std::get_if<std::int64_t>(&held);
+            onlyShiftedDown =
+                onlyShiftedDown && std::holds_alternative<std::int64_t>(number) && whole && *whole == n + 1;
+            writes.emplace_back(ids.back(), std::move(number));
+        } else if (!writes.empty()) {
+            onlyShiftedDown = false;  // the records to move are not one run up to the end
+        }
     }
     if (rc != SQLITE_DONE) {
         readFailed_ = true;
@@ -229,16 +241,24 @@ bool RecordTable::NumberRecords(int index) {
     AdoptRecordOrder(std::move(ids));
     dataVersion_ = version;
     if (!writes.empty()) {
-        Statement update =
-            Prepare(db_, "UPDATE records SET " + Quoted(Field(index).name) + " = ? WHERE rowid = ?");
-        if (!update) return Fail("numbering the records");
+        const std::string column = Quoted(Field(index).name);
         Transaction transaction(db_);
         if (!transaction.Began()) return Fail("numbering the records");
-        for (const auto& [rowid, number] : writes) {
-            ResetOnExit reset(update.get());
-            Bind(update.get(), 1, number);
-            sqlite3_bind_int64(update.get(), 2, rowid);
-            if (sqlite3_step(update.get()) != SQLITE_DONE) return Fail("numbering the records");
+        if (onlyShiftedDown) {
+            Statement shift =
+                Prepare(db_, "UPDATE records SET " + column + " = " + column + " - 1 WHERE rowid >= ?");
+            if (!shift) return Fail("numbering the records");
+            sqlite3_bind_int64(shift.get(), 1, writes.front().first);
+            if (sqlite3_step(shift.get()) != SQLITE_DONE) return Fail("numbering the records");
+        } else {
+            Statement update = Prepare(db_, "UPDATE records SET " + column + " = ? WHERE rowid = ?");
+            if (!update) return Fail("numbering the records");
+            for (const auto& [rowid, number] : writes) {
+                ResetOnExit reset(update.get());
+                Bind(update.get(), 1, number);
+                sqlite3_bind_int64(update.get(), 2, rowid);
+                if (sqlite3_step(update.get()) != SQLITE_DONE) return Fail("numbering the records");
+            }
         }
         if (!transaction.Commit()) return Fail("numbering the records");
         DropWindows();
@@ -316,6 +336,29 @@ std::string RecordTable::StorageClass(std::int64_t n, int index) {
     return "null";
 }
 
+bool RecordTable::Holds(int index, const Value& stored) {
+    Statement query = Prepare(
+        db_, "SELECT 1 FROM records WHERE " + Quoted(Field(index).name) + " = ? COLLATE BINARY LIMIT 1");
+    if (!query) {
+        readFailed_ = true;
+        return Fail("searching a field");
+    }
+    Bind(query.get(), 1, stored);
+    const int rc = sqlite3_step(query.get());
+    if (!Stepped(rc)) {
+        readFailed_ = true;
+        return Fail("searching a field");
+    }
+    return rc == SQLITE_ROW;
+}
+
+bool RecordTable::AddIndex(int index) {
+    const std::string& name = Field(index).name;
+    const std::string sql = "CREATE INDEX IF NOT EXISTS " + Quoted("records_" + name) + " ON records(" +
+                            Quoted(name) + " COLLATE BINARY)";
+    return Exec(db_, sql.c_str()) || Fail("indexing a field");
+}
+
 std::int64_t RecordTable::Append(const std::vector<std::pair<int, Value>>& stored) {
     std::vector<int> indexes;
     for (const auto& [index, value] : stored) indexes.push_back(index);
@@ -388,8 +431,22 @@ bool RecordTable::Remove(std::int64_t key, int index, const Value& stored) {
 }
 
 bool RecordTable::RemoveAll() {
-    ResetOnExit reset(deleteAll_.get());
-    if (sqlite3_step(deleteAll_.get()) != SQLITE_DONE) return Fail("deleting every record");
+    {
+        // Zeroing every freed page one by one is what makes a plain delete of many records slow; the
+        // VACUUM below leaves none of them in the file instead.
+        Statement setting = Prepare(db_, "PRAGMA secure_delete");
+        const bool secure =
+            setting && sqlite3_step(setting.get()) == SQLITE_ROW && sqlite3_column_int(setting.get(), 0);
+        setting.reset();
+        Exec(db_, "PRAGMA secure_delete = OFF");
+        ResetOnExit reset(deleteAll_.get());
+        const bool deleted = sqlite3_step(deleteAll_.get()) == SQLITE_DONE || Fail("deleting every record");
+        if (secure) Exec(db_, "PRAGMA secure_delete = ON");
+        if (!deleted) return false;
+    }
+    // The records are gone either way; a VACUUM refused (another program reading, say) leaves their
+    // bytes in free pages until the next delete of everything.
+    if (!Exec(db_, "VACUUM")) Fail("vacuuming after deleting every record");
     rowids_.clear();
     numberedCount_ = 0;
     DropWindows();

@@ -51,6 +51,11 @@ public:
     // The record number of a key; 0 when no record has it.
     std::int64_t RecordOf(std::int64_t key) const;
 
+    // Whether any record's field `index` holds exactly `stored`; false also when it could not be read.
+    bool Holds(int index, const Value& stored);
+    // An index on the field, so that Holds takes a look-up instead of a walk through every record.
+    bool AddIndex(int index);
+
     // Appends a record of stored values for the given fields; the others are left to the file's
     // defaults. Yields its record number, 0 on failure.
     std::int64_t Append(const std::vector<std::pair<int, Value>>& stored);
