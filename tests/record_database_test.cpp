@@ -581,7 +581,7 @@ namespace yjx {
 namespace {
 
 TEST_F(RecordDatabaseTest, HoldsFindsExactlyTheTextWithOrWithoutAnIndex) {
-    const std::string path = History({"A", "b", "B ", Gbk("中文")});
+    const std::string path = History({"A", "b", "B ", "中文"});
     ASSERT_TRUE(db_.Open("History.dat"));
     struct Case {
         Text value;
