@@ -55,13 +55,13 @@ void HistoryPage::RequeryFromHistory() {
         dialogs_.MessageBox(Gbk("查询记录失败!"), MessageKind::Error);
         return;
     }
-    const TrackingResult result = queryPage_.Tracking().TrackingQuery(record.公司代码, record.快递单号);
+    TrackingResult result = queryPage_.Tracking().TrackingQuery(record.公司代码, record.快递单号);
     if (result.outcome == TrackingResult::Outcome::Cancelled) return;
     if (!result.Found()) {
         dialogs_.MessageBox(Gbk("查询失败,请重试!"), MessageKind::Error);
         return;
     }
-    queryPage_.ShowTrackingResult(result);
+    queryPage_.ShowTrackingResult(std::move(result));
     SetEditText(queryPage_.快递单号, record.公司名称 + "    " + record.快递单号);
     tabs_.setCurrentWidget(&queryPage_);
 }

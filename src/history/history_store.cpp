@@ -62,8 +62,10 @@ void HistoryStore::RefreshHistory() {
     list_->DeleteAllRows();
     keys_ = database_.Keys();
     const auto count = static_cast<std::int64_t>(keys_.size());
-    list_->ShowRows(static_cast<int>(count),
-                    [this](int row, int column) { return HistoryCell(row, column); });
+    list_->ShowRows(static_cast<int>(count), [this](int row, int column) -> std::string_view {
+        shownCell_ = HistoryCell(row, column);
+        return shownCell_;
+    });
     // Left on the last record, whose text fields must hold text like every record's.
     database_.GoTo(count);
     if (count > 0) {

@@ -45,6 +45,7 @@ private:
     // The records the list rows stand for, fixed at each refresh: a row keeps showing, and acting
     // on, the record the user saw there while other programs change the file.
     std::vector<std::int64_t> keys_;
+    Text shownCell_;  // the cell the list asked for last
     std::function<LocalTime()> clock_ = CurrentLocalTime;
 };
 

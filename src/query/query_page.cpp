@@ -78,25 +78,24 @@ void QueryPage::On按钮1Clicked() {
     const int entry = 组合框1->currentIndex();
     const QueriedParcel parcel{ItemText(组合框1, entry), couriers_.Code(ItemValue(组合框1, entry)),
                                std::move(number)};
-    const TrackingResult result = tracking_.TrackingQuery(parcel.companyCode, parcel.trackingNumber);
+    TrackingResult result = tracking_.TrackingQuery(parcel.companyCode, parcel.trackingNumber);
     if (result.outcome == TrackingResult::Outcome::Cancelled) return;
     if (!result.Found()) {
         dialogs_.MessageBox(Gbk("查询失败,请重试!"), MessageKind::Error);
         return;
     }
-    ShowTrackingResult(result);
+    ShowTrackingResult(std::move(result));
     if (onFound_) onFound_(parcel);
 }
 
-void QueryPage::ShowTrackingResult(const TrackingResult& result) {
-    ReportList::BulkChange bulk(*超级列表框1);
-    超级列表框1->DeleteAllRows();
-    for (const TrackingStep& step : result.steps) {
-        const int row = 超级列表框1->AppendRow();
-        超级列表框1->SetCellText(row, 0, step.time);
-        超级列表框1->SetCellText(row, 1, step.description);
-        超级列表框1->EnsureVisible(row);
-    }
+void QueryPage::ShowTrackingResult(TrackingResult result) {
+    auto steps = std::make_shared<const std::vector<TrackingStep>>(std::move(result.steps));
+    const auto count = static_cast<int>(steps->size());
+    超级列表框1->ShowRows(count, [steps](int row, int column) -> std::string_view {
+        const TrackingStep& step = (*steps)[static_cast<std::size_t>(row)];
+        return column == 0 ? step.time : step.description;
+    });
+    超级列表框1->EnsureVisible(count - 1);
 }
 
 }  // namespace yjx

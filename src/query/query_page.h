@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
@@ -36,8 +38,9 @@ public:
 
     // The click handler of 按钮1.
     void On按钮1Clicked();
-    // Replaces the results list with one row per step, scrolled to the last.
-    void ShowTrackingResult(const TrackingResult& result);
+    // Replaces the results list with one row per step, scrolled to the last. The list reads the
+    // steps where they are, so a long answer is held once.
+    void ShowTrackingResult(TrackingResult result);
     // Runs after a press whose query was found and shown.
     void SetOnFound(std::function<void(const QueriedParcel&)> onFound) { onFound_ = std::move(onFound); }
 

@@ -26,8 +26,7 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         // A cell can hold megabytes; a repaint must neither copy nor convert all of it.
-        const QString shown = source_ ? ShownText(Cell(index.row(), index.column()))
-                                      : ShownText(StoredCell(index.row(), index.column()));
+        const QString shown = ShownText(Cell(index.row(), index.column()));
         // A tooltip takes text that looks like markup for markup.
         if (role == Qt::ToolTipRole && Qt::mightBeRichText(shown))
             return Qt::convertFromPlainText(shown, Qt::WhiteSpaceNoWrap);
@@ -46,70 +45,17 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
-int ReportModel::AppendRow() {
-    if (source_) return -1;
-    if (bulkDepth_ == 0) beginInsertRows({}, rows_, rows_);
-    cells_.resize(cells_.size() + columns_.size());
-    ++rows_;
-    if (bulkDepth_ == 0) endInsertRows();
-    return rows_ - 1;
-}
-
-void ReportModel::SetCell(int row, int column, const Text& text) {
-    if (source_) return;
-    if (row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size())) return;
-    cells_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(column)] = text;
-    if (bulkDepth_ == 0) emit dataChanged(index(row, column), index(row, column));
-}
-
-Text ReportModel::Cell(int row, int column) const {
-    if (row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size())) return {};
-    if (source_) return source_(row, column);
-    return Text(StoredCell(row, column));
-}
-
-std::string_view ReportModel::StoredCell(int row, int column) const {
-    if (source_ || row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size()))
+std::string_view ReportModel::Cell(int row, int column) const {
+    if (!source_ || row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size()))
         return {};
-    return cells_[static_cast<std::size_t>(row) * columns_.size() + static_cast<std::size_t>(column)];
-}
-
-void ReportModel::RemoveRow(int row) {
-    if (source_ || row < 0 || row >= rows_) return;
-    if (bulkDepth_ == 0) beginRemoveRows({}, row, row);
-    const auto first =
-        cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * columns_.size());
-    cells_.erase(first, first + static_cast<std::ptrdiff_t>(columns_.size()));
-    --rows_;
-    if (bulkDepth_ == 0) endRemoveRows();
-}
-
-void ReportModel::RemoveAllRows() {
-    if (bulkDepth_ == 0) beginResetModel();
-    cells_.clear();
-    cells_.shrink_to_fit();
-    source_ = nullptr;
-    rows_ = 0;
-    if (bulkDepth_ == 0) endResetModel();
+    return source_(row, column);
 }
 
 void ReportModel::ShowRows(int count, CellSource source) {
-    if (bulkDepth_ == 0) beginResetModel();
-    cells_.clear();
-    cells_.shrink_to_fit();
+    beginResetModel();
     source_ = std::move(source);
     rows_ = source_ ? std::max(count, 0) : 0;
-    if (bulkDepth_ == 0) endResetModel();
-}
-
-void ReportModel::BeginBulkChange() {
-    if (bulkDepth_++ == 0) beginResetModel();
-}
-
-bool ReportModel::EndBulkChange() {
-    if (--bulkDepth_ > 0) return false;
     endResetModel();
-    return true;
 }
 
 ReportList::ReportList(std::vector<ColumnDef> columns, QWidget* parent)
@@ -140,20 +86,11 @@ ReportList::ReportList(std::vector<ColumnDef> columns, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
-int ReportList::AppendRow() {
-    return model_->AppendRow();
-}
-void ReportList::SetCellText(int row, int column, const Text& text) {
-    model_->SetCell(row, column, text);
-}
 Text ReportList::CellText(int row, int column) const {
-    return model_->Cell(row, column);
-}
-void ReportList::DeleteRow(int row) {
-    model_->RemoveRow(row);
+    return Text(model_->Cell(row, column));
 }
 void ReportList::DeleteAllRows() {
-    model_->RemoveAllRows();
+    model_->ShowRows(0, nullptr);
 }
 void ReportList::ShowRows(int count, CellSource source) {
     model_->ShowRows(count, std::move(source));
@@ -164,10 +101,6 @@ int ReportList::RowCount() const {
 
 void ReportList::EnsureVisible(int row) {
     if (row < 0 || row >= RowCount()) return;
-    if (model_->InBulkChange()) {
-        pendingVisibleRow_ = row;  // the view doesn't know the row yet; the bulk change's end scrolls
-        return;
-    }
     // Rows just added are laid out lazily; the scroll range must know them before scrolling.
     executeDelayedItemsLayout();
     updateGeometries();
@@ -185,16 +118,6 @@ void ReportList::SetSelectedRow(int row) {
         return;
     }
     selectRow(row);
-}
-
-ReportList::BulkChange::BulkChange(ReportList& list) : list_(list) {
-    list_.model_->BeginBulkChange();
-}
-
-ReportList::BulkChange::~BulkChange() {
-    if (list_.model_->EndBulkChange()) {
-        list_.EnsureVisible(std::exchange(list_.pendingVisibleRow_, -1));
-    }
 }
 
 void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
