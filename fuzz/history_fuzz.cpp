@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "history/history_record.h"
 #include "platform/store/fatal.h"
@@ -28,13 +29,15 @@ const std::string& FilePath() {
 void Use(yjx::RecordDatabase& db) {
     using namespace yjx;
     if (!db.NumberRecords(field::id) && db.Damaged()) return;
-    const auto keys = db.Keys();
-    for (std::size_t i = 0; i < keys.size() && i < 64; ++i) {
+    const std::int64_t count = db.RecordCount();
+    std::vector<std::int64_t> keys;
+    for (std::int64_t n = 1; n <= count && n <= 64; ++n) keys.push_back(db.KeyOf(n));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         for (const std::string_view name :
              {field::id, field::备注名称, field::快递单号, field::公司名称, field::查询时间})
             db.ReadShown(keys[i], name, 16);
     }
-    if (!keys.empty()) db.RequireText(static_cast<std::int64_t>(keys.size()), field::快递单号);
+    if (count > 0) db.RequireText(count, field::快递单号);
     db.GoTo(1);
     db.Find([&] { return db.ReadText(field::快递单号) == "EA123456789CN"; });
     const std::int64_t before = db.RecordCount();

@@ -403,6 +403,7 @@ TEST_F(HistoryFileTest, ARequeryAsksForTheNumberOfTheRowPicked) {
     ThreeRecords();
     auto window = StartAt();
     Select(*window, 1);
+    window->历史记录页->超级列表框2->grab();  // the rows as the user sees them
     // Another copy of the program deleted the first record and renumbered: ids no longer match rows.
     test::RunSql(cwd.Path("History.dat"),
                  "DELETE FROM records WHERE rowid = 1; UPDATE records SET id = id - 1");

@@ -360,8 +360,7 @@ TEST_F(RecordDatabaseTest, FindSearchesFromTheCursorOnward) {
 TEST_F(RecordDatabaseTest, DeleteRemovesExactlyTheRecordItIsToldOfOrNothing) {
     const std::string path = History({"A", "B", "A", "C", "B"});
     ASSERT_TRUE(db_.Open("History.dat"));
-    const std::vector<std::int64_t> keys = db_.Keys();
-    const std::int64_t firstB = keys[1], c = keys[3], lastB = keys[4];
+    const std::int64_t firstB = db_.KeyOf(2), c = db_.KeyOf(4), lastB = db_.KeyOf(5);
     db_.GoTo(4);
 
     // The same number twice: only the record named by its key goes; the rest keep their order.
@@ -369,7 +368,7 @@ TEST_F(RecordDatabaseTest, DeleteRemovesExactlyTheRecordItIsToldOfOrNothing) {
     EXPECT_EQ(db_.Cursor(), 1);
     EXPECT_EQ(SeenNumbers(), "A,A,C,B");
     EXPECT_EQ(FileNumbers(path), "A,A,C,B");
-    EXPECT_EQ(db_.Keys()[3], lastB);  // keys stay with their records
+    EXPECT_EQ(db_.KeyOf(4), lastB);  // keys stay with their records
 
     struct Case {
         const char* name;
@@ -421,7 +420,7 @@ TEST_F(RecordDatabaseTest, ADeleteTheFileRefusesRemovesNothing) {
     RunSql(path,
            "CREATE TRIGGER keep_b BEFORE DELETE ON records WHEN old.快递单号 = 'B'"
            " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-    EXPECT_FALSE(db_.Delete(db_.Keys()[1], kNumber, Text("B")));
+    EXPECT_FALSE(db_.Delete(db_.KeyOf(2), kNumber, Text("B")));
     EXPECT_NE(db_.LastError().find("kept"), std::string::npos) << db_.LastError();
     EXPECT_EQ(FileNumbers(path), "A,B,C");
     EXPECT_EQ(SeenNumbers(), "A,B,C");
@@ -480,7 +479,7 @@ TEST_F(RecordDatabaseTest, HoldsNoLockBetweenCalls) {
 
     db_.GoTo(1);
     EXPECT_FALSE(db_.Find([&] { return db_.ReadText(kNumber) == "nowhere"; }));
-    EXPECT_TRUE(db_.Delete(db_.Keys()[6], kNumber, Text("7")));
+    EXPECT_TRUE(db_.Delete(db_.KeyOf(7), kNumber, Text("7")));
     RunSql(path, InsertSql("after delete"));
 
     EXPECT_TRUE(db_.NumberRecords("id"));
@@ -503,7 +502,7 @@ TEST_F(RecordDatabaseTest, ReadOnlyFileRefusesChangesAndKeepsItsView) {
     EXPECT_FALSE(db_.Add({std::int64_t{3}}));
     EXPECT_NE(db_.LastError().find("readonly"), std::string::npos) << db_.LastError();
     EXPECT_EQ(db_.Cursor(), 2);
-    EXPECT_FALSE(db_.Delete(db_.Keys()[0], kNumber, Text("A")));
+    EXPECT_FALSE(db_.Delete(db_.KeyOf(1), kNumber, Text("A")));
     EXPECT_FALSE(db_.Clear());
 
     EXPECT_EQ(SeenNumbers(), "A,B");
@@ -558,7 +557,7 @@ TEST_F(RecordDatabaseTest, NumberRecordsCatchesEveryKindOfChangeSinceTheLastNumb
         {"another program's update", [&] { RunSql(path, "UPDATE records SET id = 50 WHERE rowid = 1"); },
          "1,2,3,4"},
         {"another program's insert", [&] { RunSql(path, InsertSql("E")); }, "1,2,3,4,5"},
-        {"a delete", [&] { db_.Delete(db_.Keys()[1], kNumber, Text("B")); }, "1,2,3,4"},
+        {"a delete", [&] { db_.Delete(db_.KeyOf(2), kNumber, Text("B")); }, "1,2,3,4"},
         {"a clear and an add",
          [&] {
              db_.Clear(), db_.Add({Value{}, Text("r"), Text("c"), Text("x"), Text("F")});

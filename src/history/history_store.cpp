@@ -57,11 +57,20 @@ Text HistoryStore::HistoryCell(int row, int column) {
     return IdText(database_.ReadShown(KeyOfRow(row), kColumns[column], kShownChars));
 }
 
+std::int64_t HistoryStore::KeyOfRow(int row) {
+    if (row < 0 || row >= rows_) return 0;
+    if (const auto it = shownKeys_.find(row); it != shownKeys_.end()) return it->second;
+    const std::int64_t key = database_.KeyOf(row + 1);
+    if (key != 0) shownKeys_.emplace(row, key);
+    return key;
+}
+
 void HistoryStore::RefreshHistory() {
     RenumberIds();
     list_->DeleteAllRows();
-    keys_ = database_.Keys();
-    const auto count = static_cast<std::int64_t>(keys_.size());
+    shownKeys_.clear();
+    const std::int64_t count = database_.RecordCount();
+    rows_ = static_cast<int>(count);
     list_->ShowRows(static_cast<int>(count), [this](int row, int column) -> std::string_view {
         shownCell_ = HistoryCell(row, column);
         return shownCell_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 
 #include "history/history_record.h"
 #include "history/query_time.h"
@@ -28,10 +29,9 @@ public:
     void OfferToSaveQuery(const QueriedParcel& parcel);
 
     RecordDatabase& Database() { return database_; }
-    // The key of the record a list row showed at the last refresh; 0 for no such row.
-    std::int64_t KeyOfRow(int row) const {
-        return row >= 0 && row < static_cast<int>(keys_.size()) ? keys_[static_cast<std::size_t>(row)] : 0;
-    }
+    // The key of the record a list row stands for: the one it first showed after the last refresh;
+    // 0 for no such row.
+    std::int64_t KeyOfRow(int row);
     // Where the time of a saved query comes from; tests set their own.
     void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
 
@@ -42,9 +42,11 @@ private:
     Dialogs& dialogs_;
     RecordDatabase database_;
     ReportList* list_ = nullptr;
-    // The records the list rows stand for, fixed at each refresh: a row keeps showing, and acting
-    // on, the record the user saw there while other programs change the file.
-    std::vector<std::int64_t> keys_;
+    // The records the list rows stand for, fixed when a row is first shown after a refresh: a row
+    // keeps showing, and acting on, the record the user saw there while other programs change the
+    // file. Only rows that were shown are kept, so a long history costs nothing here.
+    int rows_ = 0;
+    std::unordered_map<int, std::int64_t> shownKeys_;
     Text shownCell_;  // the cell the list asked for last
     std::function<LocalTime()> clock_ = CurrentLocalTime;
 };

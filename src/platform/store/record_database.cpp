@@ -210,10 +210,10 @@ void RecordDatabase::RequireText(std::int64_t n, std::string_view name) {
         FatalType(index, "文本");
 }
 
-std::vector<std::int64_t> RecordDatabase::Keys() {
-    if (!current_) return {};
+std::int64_t RecordDatabase::KeyOf(std::int64_t n) {
+    if (!current_) return 0;
     current_->Sync();
-    return current_->Keys();
+    return current_->Key(n);
 }
 
 bool RecordDatabase::GoToKey(std::int64_t key) {

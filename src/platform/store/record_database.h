@@ -73,8 +73,8 @@ public:
     // Fatal unless record n's field is a text field holding text or nothing; the text is not read.
     void RequireText(std::int64_t n, std::string_view name);
 
-    // Every record's key in record order. A key stays with its record while others come and go.
-    std::vector<std::int64_t> Keys();
+    // Record n's key, 0 when there is no record n. A key stays with its record while others come and go.
+    std::int64_t KeyOf(std::int64_t n);
     // Moves the cursor to the record with this key; false when no record has it (any longer).
     bool GoToKey(std::int64_t key);
 

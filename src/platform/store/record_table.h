@@ -47,7 +47,9 @@ public:
     // SQLite's storage class of the value ("text", "null", …) without reading the value itself.
     std::string StorageClass(std::int64_t n, int index);
 
-    const std::vector<std::int64_t>& Keys() const { return rowids_; }
+    std::int64_t Key(std::int64_t n) const {
+        return n >= 1 && n <= Count() ? rowids_[static_cast<std::size_t>(n - 1)] : 0;
+    }
     // The record number of a key; 0 when no record has it.
     std::int64_t RecordOf(std::int64_t key) const;
 
