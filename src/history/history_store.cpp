@@ -33,8 +33,6 @@ void HistoryStore::OpenHistoryStore() {
         dialogs_.MessageBox(Gbk("打开数据库失败,将不能使用历史记录"), MessageKind::Error);
         return;
     }
-    // Every query asks whether its number is kept already; a read-only or locked file goes without.
-    database_.AddIndex(field::快递单号);
     RefreshHistory();
 }
 
@@ -85,6 +83,13 @@ void HistoryStore::RefreshHistory() {
 }
 
 void HistoryStore::OfferToSaveQuery(const QueriedParcel& parcel) {
+    // Every found query asks this, so the number field gets an index, made with the first ask of a
+    // run rather than at start-up (where it would cost a long history's first start a second or
+    // two); a read-only or locked file goes without.
+    if (!numbersIndexed_) {
+        database_.AddIndex(field::快递单号);
+        numbersIndexed_ = true;
+    }
     if (database_.Holds(field::快递单号, parcel.trackingNumber)) return;
 
     if (dialogs_.MessageBox(Gbk("是否保存该单号记录"), MessageKind::Question) == Answer::No) return;
