@@ -29,17 +29,24 @@ inline double Median(const std::string& name) {
     return Median(Samples()[name]);
 }
 
-// One line per measured thing: its median (scaled to `unit`) and, when given, the ratio to a baseline.
+inline void PrintTitle(const std::string& title) {
+    std::printf("\n%s\n%-64s %10s %4s %8s  %s\n", title.c_str(), "", "median", "n", "ratio", "baseline");
+}
+
+// One line per measured thing: its median (scaled to `unit`), the sample count and, when given, the
+// ratio to a baseline's median, with the target ratio it is held to (0: none) and whether it met it.
 inline void PrintRow(const std::string& name, const char* unit, double scale,
-                     const std::string& baseline = {}) {
+                     const std::string& baseline = {}, double target = 0) {
+    const auto& samples = Samples()[name];
     const double value = Median(name);
-    if (baseline.empty()) {
-        std::printf("%-34s %12.2f %s\n", name.c_str(), value * scale, unit);
-    } else {
+    std::printf("%-64s %10.2f %-2s %4zu", name.c_str(), value * scale, unit, samples.size());
+    if (!baseline.empty()) {
         const double base = Median(baseline);
-        std::printf("%-34s %12.2f %s   x %.2f of %s\n", name.c_str(), value * scale, unit,
-                    base > 0 ? value / base : 0, baseline.c_str());
+        const double ratio = base > 0 ? value / base : 0;
+        std::printf(" %7.2fx  %s", ratio, baseline.c_str());
+        if (target > 0) std::printf("  [target <= %.2fx: %s]", target, ratio <= target ? "met" : "NOT met");
     }
+    std::printf("\n");
 }
 
 }  // namespace yjx::bench
