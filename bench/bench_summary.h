@@ -44,7 +44,9 @@ inline void PrintRow(const std::string& name, const char* unit, double scale,
         const double base = Median(baseline);
         const double ratio = base > 0 ? value / base : 0;
         std::printf(" %7.2fx  %s", ratio, baseline.c_str());
-        if (target > 0) std::printf("  [target <= %.2fx: %s]", target, ratio <= target ? "met" : "NOT met");
+        if (target > 0)
+            std::printf("  [target <= %.2fx: %s]", target,
+                        samples.empty() || base <= 0 ? "no samples" : ratio <= target ? "met" : "NOT met");
     }
     std::printf("\n");
 }
