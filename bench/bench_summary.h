@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,8 +30,18 @@ inline double Median(const std::string& name) {
     return Median(Samples()[name]);
 }
 
+// The machine's load when the table is printed: other work on it shows in every figure, though the
+// interleaving spreads it over the program and its baseline alike.
+inline std::string LoadNote() {
+    double load[1] = {0};
+    char text[64];
+    std::snprintf(text, sizeof text, "load average %.2f", getloadavg(load, 1) == 1 ? load[0] : -1.0);
+    return text;
+}
+
 inline void PrintTitle(const std::string& title) {
-    std::printf("\n%s\n%-64s %10s %4s %8s  %s\n", title.c_str(), "", "median", "n", "ratio", "baseline");
+    std::printf("\n%s, %s\n%-64s %10s %4s %8s  %s\n", title.c_str(), LoadNote().c_str(), "", "median", "n",
+                "ratio", "baseline");
 }
 
 // One line per measured thing: its median (scaled to `unit`), the sample count and, when given, the
@@ -46,7 +57,9 @@ inline void PrintRow(const std::string& name, const char* unit, double scale,
         std::printf(" %7.2fx  %s", ratio, baseline.c_str());
         if (target > 0)
             std::printf("  [target <= %.2fx: %s]", target,
-                        samples.empty() || base <= 0 ? "no samples" : ratio <= target ? "met" : "NOT met");
+                        samples.empty() || base <= 0 ? "no samples"
+                        : ratio <= target            ? "met"
+                                                     : "NOT met");
     }
     std::printf("\n");
 }

@@ -3,7 +3,7 @@
 // timed until the list shows the outcome; against the sqlite3 shell making the same logical change to
 // another fresh copy in the same run (its start included), the two interleaved.
 //
-//   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/history_bench [COUNT...] [--reps=5]
+//   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/history_bench [COUNT...] [--reps=7]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -155,9 +155,14 @@ std::vector<Action> Actions() {
                            p.window->历史记录页->RequeryFromHistory();
                            returned = true;
                            const long long painted = p.queryList->WaitPainted();
-                           if (lookedUp == 0 || painted == 0 ||
-                               p.window->快递查询页->超级列表框1->RowCount() != 10)
+                           if (painted == 0 || p.window->快递查询页->超级列表框1->RowCount() != 10)
                                return false;
+                           if (lookedUp == 0) {
+                               // The handler waited without turning the event loop: only its whole
+                               // time is known.
+                               std::fprintf(stderr, "the re-query never turned the event loop\n");
+                               lookedUp = painted;
+                           }
                            Record(name, Seconds(start, lookedUp));
                            Record(name + ", the whole re-query of a 10-line answer", Seconds(start, painted));
                            return true;
@@ -268,7 +273,7 @@ void RegisterAll(const std::vector<Action>& actions, int records, const std::str
 
 int main(int argc, char** argv) {
     yjx::bench::Args args(argc, argv, {100000, 1000000});
-    const int reps = args.Int("reps", 5);
+    const int reps = args.Int("reps", 7);
     yjx::bench::UseDisplayOrOffscreen();
     int appArgc = 1;
     QApplication app(appArgc, argv);

@@ -7,7 +7,7 @@
 // libcurl GET in this process.
 //
 //   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/query_bench [COUNT...] [--lines=1000,100000]
-//       [--reps=5] [--queries=4]
+//       [--reps=7] [--queries=4]
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -110,7 +110,7 @@ std::string AskedUrl(const FakeTrackingService& fake) {
 int main(int argc, char** argv) {
     yjx::bench::Args args(argc, argv, {0, 1000000});
     const std::vector<int> lineCounts = args.Ints("lines", {1000, 100000});
-    const int reps = args.Int("reps", 5);
+    const int reps = args.Int("reps", 7);
     const int queries = std::max(2, args.Int("queries", 4));
     yjx::bench::UseDisplayOrOffscreen();
     int appArgc = 1;

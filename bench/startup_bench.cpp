@@ -7,7 +7,7 @@
 // A few starts made before the connection is opened show what the reset would have added.
 //
 //   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/startup_bench [COUNT...] [--reps=20]
-//       [--unheld-reps=5]
+//       [--unheld-reps=10]   (--reps defaults to 30)
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -82,8 +82,8 @@ double Target(int records) {
 
 int main(int argc, char** argv) {
     yjx::bench::Args args(argc, argv, {0, 10000, 100000, 1000000});
-    const int reps = args.Int("reps", 20);
-    const int unheldReps = args.Int("unheld-reps", 5);
+    const int reps = args.Int("reps", 30);
+    const int unheldReps = args.Int("unheld-reps", 10);
     yjx::bench::UseDisplayOrOffscreen();
     const bool realDisplay = std::getenv("DISPLAY") != nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr;
 
@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
     const auto rss = [](const std::string& name) { return Median(peakRssKb[name]) / 1024.0; };
     const double bare = Median("bare");
     const double bareRss = rss("bare");
-    std::printf("\nstart-up to the first paint, platform %s%s, %d interleaved starts each\n",
+    std::printf("\nstart-up to the first paint, platform %s%s, %d interleaved starts each, %s\n",
                 qPrintable(QGuiApplication::platformName()),
-                realDisplay ? " (display held open by this benchmark)" : "", reps);
+                realDisplay ? " (display held open by this benchmark)" : "", reps,
+                yjx::bench::LoadNote().c_str());
     std::printf("%-28s %10s %4s %8s %14s %12s %14s  %s\n", "", "median ms", "n", "x bare", "target",
                 "peak RSS MiB", "RSS - bare MiB", "");
     for (const Config& config : configs) {
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
         if (config.records == 1000000)
             std::snprintf(rssVerdict, sizeof rssVerdict, "[<= +32 MiB: %s]",
                           rss(config.name) - bareRss <= 32 ? "met" : "NOT met");
-        std::printf("%-28s %10.1f %4zu %8.2f %14s %12.1f %14.1f  %s\n", config.name.c_str(), t * 1e3,
+        std::printf("%-28s %10.1f %4zu %8.2f  %-18s %12.1f %14.1f  %s\n", config.name.c_str(), t * 1e3,
                     yjx::bench::Samples()[config.name].size(), ratio, verdict, rss(config.name),
                     rss(config.name) - bareRss, rssVerdict);
     }
