@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -58,18 +59,20 @@ private:
     QTemporaryDir dir_;
 };
 
-// The program's window on a fresh copy, started as the program starts and showing its history page,
-// every paint done (not timed).
+// The program's window on a fresh copy of `file` (or on `file` itself for an action that only reads
+// it), started as the program starts and showing its history page, every paint done (not timed).
 struct Program {
-    FreshCopy copy;
+    std::unique_ptr<FreshCopy> copy;
     yjx::test::ScriptedDialogs dialogs;
     std::unique_ptr<yjx::MainWindow> window;
     std::unique_ptr<PaintWatch> historyList;
     std::unique_ptr<PaintWatch> queryList;
     int records;
 
-    Program(const std::string& file, int records) : copy(file), records(records) {
-        QDir::setCurrent(QString::fromStdString(copy.Folder()));
+    Program(const std::string& file, bool fresh, int records) : records(records) {
+        if (fresh) copy = std::make_unique<FreshCopy>(file);
+        QDir::setCurrent(fresh ? QString::fromStdString(copy->Folder())
+                               : QFileInfo(QString::fromStdString(file)).absolutePath());
         window = std::make_unique<yjx::MainWindow>(dialogs, yjx::TrackingSettings{service->Host(), kKey, {}});
         window->OnCreated();
         window->History().SetClock([] { return yjx::LocalTime{2013, 6, 9, 6, 9, 37}; });
@@ -116,6 +119,9 @@ struct Action {
     double target = 0;                                       // ratio at 1,000,000 records
     std::string targetBaseline;
     double underMs = 0;  // the most it may take, in ms
+    // One that only reads runs on one durable copy for the whole run; writing a fresh copy of a
+    // million records for each sample would only load the disk.
+    bool changesFile = true;
 };
 
 std::string Name(const std::string& action, const char* side, int records) {
@@ -172,7 +178,8 @@ std::vector<Action> Actions() {
                          "FROM records)"}},
                        1.3,
                        "shell",
-                       5});
+                       5,
+                       false});
     actions.push_back(
         {"already saved? (a number not there)",
          [](Program& p, const std::string& name) {
@@ -187,7 +194,8 @@ std::vector<Action> Actions() {
          {{"shell", std::string("SELECT rowid FROM records WHERE 快递单号 = '") + kNewNumber + "' LIMIT 1"}},
          1.3,
          "shell",
-         5});
+         5,
+         false});
     actions.push_back(
         {"save one",
          [](Program& p, const std::string& name) {
@@ -224,15 +232,20 @@ std::vector<Action> Actions() {
     return actions;
 }
 
-void RegisterAll(const std::vector<Action>& actions, int records, const std::string& file, int reps) {
+std::vector<std::unique_ptr<FreshCopy>> readOnlyCopies;
+
+void RegisterAll(const std::vector<Action>& actions, int records, const std::string& cached, int reps) {
+    readOnlyCopies.push_back(std::make_unique<FreshCopy>(cached));
+    const std::string readOnly = readOnlyCopies.back()->Path();
     for (const Action& action : actions) {
         const Action* a = &action;
+        const std::string file = a->changesFile ? cached : readOnly;
         const std::string programName = Name(a->name, "program", records);
         benchmark::RegisterBenchmark(
             ("History/" + programName).c_str(),
             [=](benchmark::State& state) {
                 for (auto _ : state) {
-                    Program program(file, records);
+                    Program program(file, a->changesFile, records);
                     if (!a->program(program, programName)) {
                         state.SkipWithError("the program did not do it");
                         return;
@@ -251,8 +264,9 @@ void RegisterAll(const std::vector<Action>& actions, int records, const std::str
                 ("History/" + shellName).c_str(),
                 [=](benchmark::State& state) {
                     for (auto _ : state) {
-                        FreshCopy copy(file);
-                        const auto run = yjx::bench::Run({"sqlite3", copy.Path(), statement});
+                        std::unique_ptr<FreshCopy> copy;
+                        if (a->changesFile) copy = std::make_unique<FreshCopy>(file);
+                        const auto run = yjx::bench::Run({"sqlite3", copy ? copy->Path() : file, statement});
                         if (!run.ok) {
                             state.SkipWithError("the sqlite3 shell failed");
                             return;
@@ -299,7 +313,8 @@ int main(int argc, char** argv) {
 
     for (const int records : args.Counts()) {
         yjx::bench::PrintTitle("history actions, " + std::to_string(records) + " records, platform " +
-                               QGuiApplication::platformName().toStdString() + ", each on a fresh copy");
+                               QGuiApplication::platformName().toStdString() +
+                               ", each change on a fresh copy");
         for (const Action& action : actions) {
             const std::string program = Name(action.name, "program", records);
             for (const auto& [side, sql] : action.shell)
@@ -319,6 +334,7 @@ int main(int argc, char** argv) {
                 yjx::bench::PrintRow(program + ", the whole re-query of a 10-line answer", "ms", 1e3);
         }
     }
+    readOnlyCopies.clear();
     service.reset();
     return 0;
 }

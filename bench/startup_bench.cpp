@@ -6,8 +6,8 @@
 // do: with none, Xvfb resets itself after every child's exit, and the next child waits for that.
 // A few starts made before the connection is opened show what the reset would have added.
 //
-//   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/startup_bench [COUNT...] [--reps=20]
-//       [--unheld-reps=10]   (--reps defaults to 30)
+//   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/startup_bench [COUNT...] [--reps=30]
+//       [--unheld-reps=10]
 #include <benchmark/benchmark.h>
 
 #include <QDir>
