@@ -16,10 +16,13 @@ namespace yjx::bench {
 class Args {
 public:
     // Takes its own arguments out of argv and hands the rest to Google Benchmark, with the
-    // repetitions of all benchmarks shuffled together so that each kind sees the same machine.
+    // repetitions of all benchmarks shuffled together so that each kind sees the same machine; a
+    // --benchmark_ flag given overrides these.
     Args(int& argc, char** argv, std::vector<int> defaultCounts) {
         std::vector<char*> rest{argv[0]};
         std::string interleave = "--benchmark_enable_random_interleaving=true";
+        // The table at the end has the medians; each repetition's line would only bury it.
+        std::string aggregates = "--benchmark_report_aggregates_only=true";
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
             if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos) {
@@ -32,7 +35,7 @@ public:
             }
         }
         if (counts_.empty()) counts_ = std::move(defaultCounts);
-        rest.insert(rest.begin() + 1, interleave.data());
+        rest.insert(rest.begin() + 1, {interleave.data(), aggregates.data()});
         int count = static_cast<int>(rest.size());
         benchmark::Initialize(&count, rest.data());
         if (benchmark::ReportUnrecognizedArguments(count, rest.data())) std::exit(2);
