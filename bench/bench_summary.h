@@ -30,6 +30,13 @@ inline double Median(const std::string& name) {
     return Median(Samples()[name]);
 }
 
+// The value below which `share` of the samples lie, by the nearest rank.
+inline double Quantile(std::vector<double> v, double share) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(share * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
 // The machine's load when the table is printed: other work on it shows in every figure, though the
 // interleaving spreads it over the program and its baseline alike.
 inline std::string LoadNote() {
@@ -40,17 +47,20 @@ inline std::string LoadNote() {
 }
 
 inline void PrintTitle(const std::string& title) {
-    std::printf("\n%s, %s\n%-64s %10s %4s %8s  %s\n", title.c_str(), LoadNote().c_str(), "", "median", "n",
-                "ratio", "baseline");
+    std::printf("\n%s, %s\n%-64s %10s %4s %17s %8s  %s\n", title.c_str(), LoadNote().c_str(), "", "median",
+                "n", "middle half", "ratio", "baseline");
 }
 
-// One line per measured thing: its median (scaled to `unit`), the sample count and, when given, the
+// One line per measured thing: its median (scaled to `unit`), the sample count, the range of the
+// middle half of the samples and, when given, the
 // ratio to a baseline's median, with the target ratio it is held to (0: none) and whether it met it.
 inline void PrintRow(const std::string& name, const char* unit, double scale,
                      const std::string& baseline = {}, double target = 0) {
     const auto& samples = Samples()[name];
+    if (samples.empty()) return;  // not run: filtered out, or it failed
     const double value = Median(name);
-    std::printf("%-64s %10.2f %-2s %4zu", name.c_str(), value * scale, unit, samples.size());
+    std::printf("%-64s %10.2f %-2s %4zu %8.2f-%-8.2f", name.c_str(), value * scale, unit, samples.size(),
+                Quantile(samples, 0.25) * scale, Quantile(samples, 0.75) * scale);
     if (!baseline.empty()) {
         const double base = Median(baseline);
         const double ratio = base > 0 ? value / base : 0;

@@ -325,10 +325,10 @@ int main(int argc, char** argv) {
                                      Name(action.name, ("sqlite3 " + side).c_str(), records),
                                      targeted ? action.target : 0);
             }
-            if (action.underMs > 0) {
+            if (action.underMs > 0 && !yjx::bench::Samples()[program].empty()) {
                 const double ms = yjx::bench::Median(program) * 1e3;
-                std::printf("%-64s %10s %-2s %4s [target < %.0f ms: %s]\n", "", "", "", "", action.underMs,
-                            ms < action.underMs ? "met" : "NOT met");
+                std::printf("%-64s %10s %-2s %4s %17s [target < %.0f ms: %s]\n", "", "", "", "", "",
+                            action.underMs, ms < action.underMs ? "met" : "NOT met");
             }
             if (action.name.rfind("look up", 0) == 0)
                 yjx::bench::PrintRow(program + ", the whole re-query of a 10-line answer", "ms", 1e3);
