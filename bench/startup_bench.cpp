@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
                 qPrintable(QGuiApplication::platformName()),
                 realDisplay ? " (display held open by this benchmark)" : "", reps,
                 yjx::bench::LoadNote().c_str());
-    std::printf("%-28s %10s %4s %8s %14s %12s %14s  %s\n", "", "median ms", "n", "x bare", "target",
-                "peak RSS MiB", "RSS - bare MiB", "");
+    std::printf("%-28s %10s %4s %13s %8s  %-18s %12s %14s\n", "", "median ms", "n", "middle half", "x bare",
+                "target", "peak RSS MiB", "RSS - bare MiB");
     for (const Config& config : configs) {
         const double t = Median(config.name);
         const double ratio = bare > 0 ? t / bare : 0;
@@ -139,8 +139,10 @@ int main(int argc, char** argv) {
         if (config.records == 1000000)
             std::snprintf(rssVerdict, sizeof rssVerdict, "[<= +32 MiB: %s]",
                           rss(config.name) - bareRss <= 32 ? "met" : "NOT met");
-        std::printf("%-28s %10.1f %4zu %8.2f  %-18s %12.1f %14.1f  %s\n", config.name.c_str(), t * 1e3,
-                    yjx::bench::Samples()[config.name].size(), ratio, verdict, rss(config.name),
+        const auto& samples = yjx::bench::Samples()[config.name];
+        std::printf("%-28s %10.1f %4zu %6.1f-%-6.1f %8.2f  %-18s %12.1f %14.1f  %s\n", config.name.c_str(),
+                    t * 1e3, samples.size(), yjx::bench::Quantile(samples, 0.25) * 1e3,
+                    yjx::bench::Quantile(samples, 0.75) * 1e3, ratio, verdict, rss(config.name),
                     rss(config.name) - bareRss, rssVerdict);
     }
     if (realDisplay && unheldReps > 0) {
