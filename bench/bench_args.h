@@ -3,6 +3,8 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +68,9 @@ inline void UseDisplayOrOffscreen() {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-        static char runtime[] = "/tmp/yjx-bench-runtime-XXXXXX";
-        if (mkdtemp(runtime) != nullptr) setenv("XDG_RUNTIME_DIR", runtime, 1);
+        const std::string runtime = "/tmp/yjx-bench-runtime-" + std::to_string(getuid());
+        mkdir(runtime.c_str(), 0700);  // one per user, kept for later runs
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 }
 
