@@ -1,22 +1,33 @@
-// The query path: reading and showing a long answer, a whole query against the loopback fake next to
-// a bare libcurl GET of the same URL, and how long the window goes without handling events while an
-// answer takes two seconds to come.
+// A query as a user sees it: from the press of the query button to the results list painted, in a
+// run of the program started as the program starts (query_child), with History.dat holding each
+// record count given (default 0 1000000) and answers of each line count (default 1000 and 100000)
+// from a loopback fake of the service. The first query of each run, which loads libcurl, is its own
+// figure. The baseline, in the same run and interleaved with it: the curl program fetching the same
+// URL from the same fake (`curl -s -o /dev/null URL`, its start included), and for reference a
+// libcurl GET in this process.
+//
+//   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/query_bench [COUNT...] [--lines=1000,100000]
+//       [--reps=7] [--queries=4]
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
-#include <chrono>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
-#include "app/main_window.h"
+#include "bench/answer_body.h"
+#include "bench/bench_args.h"
 #include "bench/bench_summary.h"
-#include "platform/ui/controls.h"
+#include "bench/history_file.h"
+#include "bench/process_run.h"
 #include "support/fake_tracking_service.h"
-#include "support/scripted_dialogs.h"
-#include "tracking/tracking_answer.h"
-#include "tracking/tracking_service.h"
 
 namespace {
 
@@ -24,185 +35,212 @@ using yjx::bench::Record;
 using yjx::test::FakeReply;
 using yjx::test::FakeTrackingService;
 
-constexpr char kKey[] = "0123456789ABCDEF0123456789ABCDEF";
+struct Answer {
+    int lines;
+    std::unique_ptr<FakeTrackingService> fake;
+    std::string url;  // as the program asked for it
+};
 
-std::string Answer(int lines) {
-    std::string body;
-    for (int i = 1; i <= lines; ++i) {
-        body += "2013-06-09 12:" + std::to_string(i % 60) + ":00  \xBF\xEC\xBC\xFE\xD2\xD1\xB5\xBD\xB4\xEF " +
-                std::to_string(i) + "\r\n";  // 快件已到达 in GBK
+std::string Lines(int lines) {
+    return std::to_string(lines) + " lines";
+}
+std::string Records(int records) {
+    return std::to_string(records) + " records";
+}
+std::string CurlName(int lines) {
+    return "curl -s -o /dev/null, " + Lines(lines);
+}
+std::string LibcurlName(int lines) {
+    return "libcurl GET in process, " + Lines(lines);
+}
+std::string ProgramName(const char* which, int lines, int records) {
+    return std::string("program ") + which + " query, " + Lines(lines) + ", " + Records(records);
+}
+
+// One run of the program; false when it failed. Each press's figures are kept under `record`.
+bool RunChild(const std::string& program, const Answer& answer, int queries, bool record, int records) {
+    const yjx::bench::RunResult run = yjx::bench::Run(
+        {program, answer.fake->Host(), std::to_string(queries), std::to_string(answer.lines)});
+    if (!run.ok) return false;
+    std::istringstream out(run.out);
+    std::string word;
+    int index = 0;
+    long long rows = 0, asked = 0, painted = 0;
+    int seen = 0;
+    while (out >> word >> index >> rows >> asked >> painted) {
+        if (word != "query") return false;
+        ++seen;
+        if (!record) continue;
+        const char* which = index == 0 ? "first" : "later";
+        const std::string name = ProgramName(which, answer.lines, records);
+        Record(name, static_cast<double>(painted) / 1e9);
+        Record(name + ": to rows in the list", static_cast<double>(rows) / 1e9);
+        Record(name + ": to the save question", static_cast<double>(asked) / 1e9);
     }
-    return body;
+    return seen == queries;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-yjx::TrackingSettings Settings(const std::string& host) {
-    return {host, kKey, {}};
-}
-
-void BM_ParseAndShow10000Lines(benchmark::State& state) {
-    yjx::test::ScriptedDialogs dialogs;
-    yjx::MainWindow window(dialogs, Settings("127.0.0.1:9"));
-    window.show();
-    const std::string body = Answer(10000);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        yjx::TrackingResult result{yjx::TrackingResult::Outcome::Found, {}, {}};
-        yjx::ParseTrackingAnswer(body, result.steps);
-        window.快递查询页->ShowTrackingResult(result);
-        QApplication::processEvents();  // the repaint that shows them
-        Record("parse+show 10000 lines", Seconds(start));
-    }
-}
-
-std::unique_ptr<FakeTrackingService> fake;
-
-void BM_Query1000Lines(benchmark::State& state) {
-    yjx::TrackingService service(Settings(fake->Host()));
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const yjx::TrackingResult result = service.TrackingQuery("ems", "EA123456789CN");
-        if (!result.Found() || result.steps.size() != 1000) {
-            state.SkipWithError("query failed");
-            return;
-        }
-        Record("query 1000 lines", Seconds(start));
-    }
-}
-
-// The transfer alone, without reading the answer: where the time of a query goes.
-void BM_FetchOnly1000Lines(benchmark::State& state) {
-    yjx::TrackingService service(Settings(fake->Host()));
-    const std::string url = service.QueryUrl("ems", "EA123456789CN");
-    yjx::HttpClient http;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (http.FetchUrl(url).body.empty()) {
-            state.SkipWithError("fetch failed");
-            return;
-        }
-        Record("fetch only 1000 lines", Seconds(start));
-    }
-}
-
-void BM_ParseOnly1000Lines(benchmark::State& state) {
-    const std::string body = Answer(1000);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<yjx::TrackingStep> steps;
-        yjx::ParseTrackingAnswer(body, steps);
-        Record("parse only 1000 lines", Seconds(start));
-    }
-}
-
-size_t Collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
-void BM_BareCurlGet1000Lines(benchmark::State& state) {
-    yjx::TrackingService service(Settings(fake->Host()));
-    const std::string url = service.QueryUrl("ems", "EA123456789CN");
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        CURL* curl = curl_easy_init();
-        std::string body;
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        const CURLcode rc = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        if (rc != CURLE_OK || body.empty()) {
-            state.SkipWithError("bare GET failed");
-            return;
-        }
-        Record("bare libcurl GET 1000 lines", Seconds(start));
-    }
+bool LibcurlGet(const std::string& url) {
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    return rc == CURLE_OK && status == 200;
 }
 
-void BM_LongestStallWhileWaiting2Seconds(benchmark::State& state) {
-    FakeTrackingService slow;
-    slow.SetDefault(FakeReply::Body(Answer(10), 200, 2000));
-    yjx::TrackingService service(Settings(slow.Host()));
-    for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed());
-            sinceTick.restart();
-        });
-        ticker.start(5);
-        sinceTick.start();
-        const bool ok = service.TrackingQuery("ems", "EA123456789CN").Found();
-        ticker.stop();
-        if (!ok) {
-            state.SkipWithError("slow query failed");
-            return;
-        }
-        state.counters["longest_gap_ms"] = static_cast<double>(longest) / 1e6;
-        Record("longest gap between 5 ms ticks", static_cast<double>(longest) / 1e9);
-    }
+// The URL the program asked the fake for, from the head of its last request.
+std::string AskedUrl(const FakeTrackingService& fake) {
+    const std::vector<std::string> requests = fake.Requests();
+    if (requests.empty()) return {};
+    std::istringstream head(requests.back());
+    std::string method, target;
+    head >> method >> target;
+    return "http://" + fake.Host() + target;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    yjx::InstallChineseTranslations(app);
-    fake = std::make_unique<FakeTrackingService>();
-    fake->SetDefault(FakeReply::Body(Answer(1000)));
+    yjx::bench::Args args(argc, argv, {0, 1000000});
+    const std::vector<int> lineCounts = args.Ints("lines", {1000, 100000});
+    const int reps = args.Int("reps", 7);
+    const int queries = std::max(2, args.Int("queries", 4));
+    yjx::bench::UseDisplayOrOffscreen();
+    int appArgc = 1;
+    QGuiApplication holder(appArgc, argv);  // keeps the display from resetting between runs
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (!yjx::bench::OnPath("curl")) {
+        std::fprintf(stderr, "the curl program is needed for the baseline (apt-get install curl)\n");
+        return 1;
+    }
 
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RegisterBenchmark("ParseAndShow/10000", BM_ParseAndShow10000Lines)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark("Query/1000", BM_Query1000Lines)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(20)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark("BareCurlGet/1000", BM_BareCurlGet1000Lines)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(20)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark("FetchOnly/1000", BM_FetchOnly1000Lines)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(20)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark("ParseOnly/1000", BM_ParseOnly1000Lines)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(20)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark("StallWhileWaiting/2s", BM_LongestStallWhileWaiting2Seconds)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(5);
+    // A folder per record count with its own copy of the child and of History.dat.
+    QTemporaryDir root;
+    std::map<int, std::string> programs;
+    for (const int records : args.Counts()) {
+        const QString folder = root.filePath(QString::number(records));
+        QDir().mkpath(folder);
+        QFile::copy(QStringLiteral(QUERY_CHILD), folder + QStringLiteral("/query_child"));
+        yjx::bench::CopySynced(yjx::bench::CachedHistory(records),
+                               (folder + QStringLiteral("/History.dat")).toStdString());
+        programs[records] = (folder + QStringLiteral("/query_child")).toStdString();
+    }
+    std::vector<Answer> answers;
+    for (const int lines : lineCounts) {
+        Answer answer{lines, std::make_unique<FakeTrackingService>(), {}};
+        answer.fake->SetDefault(FakeReply::Body(yjx::bench::AnswerBody(lines)));
+        // One untimed run per history: files read from disk once, and the URL the program asks.
+        for (const auto& [records, program] : programs) {
+            if (!RunChild(program, answer, 1, false, records)) {
+                std::fprintf(stderr, "the program's query failed (%s, %s)\n", Lines(lines).c_str(),
+                             Records(records).c_str());
+                return 1;
+            }
+        }
+        answer.url = AskedUrl(*answer.fake);
+        if (!yjx::bench::Run({"curl", "-s", "-o", "/dev/null", answer.url}).ok || !LibcurlGet(answer.url)) {
+            std::fprintf(stderr, "curl could not fetch %s\n", answer.url.c_str());
+            return 1;
+        }
+        answers.push_back(std::move(answer));
+    }
+
+    for (const Answer& answer : answers) {
+        const Answer* a = &answer;
+        for (const auto& [records, program] : programs) {
+            const std::string* p = &program;
+            const int r = records;
+            benchmark::RegisterBenchmark(
+                ("Query/program/" + std::to_string(a->lines) + "lines/" + std::to_string(r) + "records")
+                    .c_str(),
+                [=](benchmark::State& state) {
+                    for (auto _ : state) {
+                        const auto before = yjx::bench::Samples()[ProgramName("first", a->lines, r)].size();
+                        if (!RunChild(*p, *a, queries, true, r)) {
+                            state.SkipWithError("the program's query failed");
+                            return;
+                        }
+                        state.SetIterationTime(
+                            yjx::bench::Samples()[ProgramName("first", a->lines, r)][before]);
+                    }
+                })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->Repetitions(reps);
+        }
+        benchmark::RegisterBenchmark(
+            ("Query/curl/" + std::to_string(a->lines) + "lines").c_str(),
+            [=](benchmark::State& state) {
+                for (auto _ : state) {
+                    const auto run = yjx::bench::Run({"curl", "-s", "-o", "/dev/null", a->url});
+                    if (!run.ok) {
+                        state.SkipWithError("curl failed");
+                        return;
+                    }
+                    state.SetIterationTime(run.seconds);
+                    Record(CurlName(a->lines), run.seconds);
+                }
+            })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(queries)
+            ->Repetitions(reps);
+        benchmark::RegisterBenchmark(("Query/libcurl/" + std::to_string(a->lines) + "lines").c_str(),
+                                     [=](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             const long long start = yjx::bench::NowNs();
+                                             if (!LibcurlGet(a->url)) {
+                                                 state.SkipWithError("libcurl GET failed");
+                                                 return;
+                                             }
+                                             const double seconds =
+                                                 static_cast<double>(yjx::bench::NowNs() - start) / 1e9;
+                                             state.SetIterationTime(seconds);
+                                             Record(LibcurlName(a->lines), seconds);
+                                         }
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(queries)
+            ->Repetitions(reps);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nmedians\n");
-    yjx::bench::PrintRow("parse+show 10000 lines", "ms", 1e3);
-    yjx::bench::PrintRow("bare libcurl GET 1000 lines", "ms", 1e3);
-    yjx::bench::PrintRow("query 1000 lines", "ms", 1e3, "bare libcurl GET 1000 lines");
-    yjx::bench::PrintRow("fetch only 1000 lines", "ms", 1e3, "bare libcurl GET 1000 lines");
-    yjx::bench::PrintRow("parse only 1000 lines", "ms", 1e3);
-    yjx::bench::PrintRow("longest gap between 5 ms ticks", "ms", 1e3);
-    fake.reset();
+    yjx::bench::PrintTitle("press to painted list, platform " +
+                           QGuiApplication::platformName().toStdString() + ", " + std::to_string(reps) +
+                           " runs of " + std::to_string(queries) +
+                           " presses each (the first press of a run is the first query)");
+    for (const Answer& answer : answers) {
+        const int lines = answer.lines;
+        yjx::bench::PrintRow(CurlName(lines), "ms", 1e3);
+        yjx::bench::PrintRow(LibcurlName(lines), "ms", 1e3, CurlName(lines));
+        for (const auto& [records, program] : programs) {
+            const double target = records == 0 || records == 1000000 ? 1.3 : 0;
+            for (const char* which : {"first", "later"})
+                yjx::bench::PrintRow(ProgramName(which, lines, records), "ms", 1e3, CurlName(lines), target);
+        }
+    }
+    yjx::bench::PrintTitle("where a press's time goes (each from the press), and against the in-process GET");
+    for (const Answer& answer : answers) {
+        for (const auto& [records, program] : programs) {
+            for (const char* which : {"first", "later"}) {
+                const std::string name = ProgramName(which, answer.lines, records);
+                yjx::bench::PrintRow(name + ": to rows in the list", "ms", 1e3);
+                yjx::bench::PrintRow(name + ": to the save question", "ms", 1e3);
+                yjx::bench::PrintRow(name, "ms", 1e3, LibcurlName(answer.lines));
+            }
+        }
+    }
+    answers.clear();
+    curl_global_cleanup();
     return 0;
 }

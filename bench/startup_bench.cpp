@@ -1,140 +1,160 @@
-// Time from process start to the window shown, for the program with History.dat holding 0, 10,000
-// and 100,000 records, against a bare Qt program showing an empty window, all in the same run.
+// Time from process start to the window's first paint, for the program with History.dat holding
+// each record count given on the command line (default 0 10000 100000 1000000), against a bare Qt
+// program showing an empty window, their starts interleaved in the same run.
+//
+// This process keeps a connection to the display for the whole run, as a desktop's other clients
+// do: with none, Xvfb resets itself after every child's exit, and the next child waits for that.
+// A few starts made before the connection is opened show what the reset would have added.
+//
+//   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/startup_bench [COUNT...] [--reps=30]
+//       [--unheld-reps=10]
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
+#include "bench/bench_summary.h"
 #include "bench/history_file.h"
-
-extern char** environ;
+#include "bench/process_run.h"
 
 namespace {
 
-struct Sample {
-    double seconds;
-    long maxRssKb;
+using yjx::bench::Median;
+
+struct Config {
+    std::string name;
+    int records;  // -1: the bare window
+    std::string program;
 };
-std::map<std::string, std::vector<Sample>> samples;
 
-long long NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
+std::map<std::string, std::vector<double>> peakRssKb;
 
-// Runs the child once; false when it did not report a shown window.
-bool StartOnce(const std::string& program, Sample& sample) {
-    int out[2];
-    if (pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = 0;
-    const long long start = NowNs();
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        return false;
-    }
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+// Runs the child once; false when it did not report a painted window.
+bool StartOnce(const Config& config, const std::string& sampleName) {
+    const yjx::bench::RunResult run = yjx::bench::Run({config.program});
     long long shown = 0;
     long rss = 0;
-    if (std::sscanf(text.c_str(), "shown %lld %ld", &shown, &rss) != 2) return false;
-    sample = {static_cast<double>(shown - start) / 1e9, rss};
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!run.ok || std::sscanf(run.out.c_str(), "shown %lld %ld", &shown, &rss) != 2) return false;
+    yjx::bench::Record(sampleName, static_cast<double>(shown - run.startNs) / 1e9);
+    peakRssKb[sampleName].push_back(static_cast<double>(rss));
+    return true;
 }
 
-// Each configuration gets a folder with its own copy of the child and its own History.dat.
-std::string PrepareFolder(QTemporaryDir& root, const std::string& name, int records) {
-    const QString folder = root.filePath(QString::fromStdString(name));
+void BM_Startup(benchmark::State& state, const Config* config) {
+    for (auto _ : state) {
+        if (!StartOnce(*config, config->name)) {
+            state.SkipWithError("the child did not show its window");
+            return;
+        }
+        state.SetIterationTime(yjx::bench::Samples()[config->name].back());
+        state.counters["peak_rss_MiB"] = peakRssKb[config->name].back() / 1024.0;
+    }
+}
+
+// Each configuration gets a folder with its own copy of the child and, for the program, its own
+// History.dat, which the child finds beside itself as the program does.
+Config Prepare(QTemporaryDir& root, int records) {
+    const std::string name = records < 0 ? "bare" : "app/" + std::to_string(records);
+    const QString folder = root.filePath(records < 0 ? QStringLiteral("bare") : QString::number(records));
     QDir().mkpath(folder);
     const QString program = folder + QStringLiteral("/startup");
     QFile::copy(records < 0 ? QStringLiteral(STARTUP_BARE) : QStringLiteral(STARTUP_CHILD), program);
     if (records >= 0)
-        yjx::bench::FillHistory((folder + QStringLiteral("/History.dat")).toStdString(), records);
-    return program.toStdString();
+        yjx::bench::CopySynced(yjx::bench::CachedHistory(records),
+                               (folder + QStringLiteral("/History.dat")).toStdString());
+    return {name, records, program.toStdString()};
 }
 
-void BM_Startup(benchmark::State& state, std::string name, std::string program) {
-    for (auto _ : state) {
-        Sample sample{};
-        if (!StartOnce(program, sample)) {
-            state.SkipWithError("the child did not show its window");
-            return;
-        }
-        state.SetIterationTime(sample.seconds);
-        state.counters["peak_rss_MiB"] = static_cast<double>(sample.maxRssKb) / 1024.0;
-        samples[name].push_back(sample);
-    }
-}
-
-template <typename T, typename F>
-double Median(const std::vector<T>& values, F field) {
-    std::vector<double> v;
-    for (const auto& x : values) v.push_back(field(x));
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return 0;
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+double Target(int records) {
+    if (records == 0) return 1.3;
+    if (records == 1000000) return 1.4;
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A real display when there is one (that is what a user waits for), offscreen otherwise.
-    if (getenv("DISPLAY") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Repetitions of the kinds are shuffled together, so all of them see the same machine.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    yjx::bench::Args args(argc, argv, {0, 10000, 100000, 1000000});
+    const int reps = args.Int("reps", 30);
+    const int unheldReps = args.Int("unheld-reps", 10);
+    yjx::bench::UseDisplayOrOffscreen();
+    const bool realDisplay = std::getenv("DISPLAY") != nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr;
+
     QTemporaryDir root;
-    const std::vector<std::pair<std::string, int>> configs = {
-        {"bare", -1}, {"app/0", 0}, {"app/10000", 10000}, {"app/100000", 100000}};
-    for (const auto& [name, records] : configs) {
-        const std::string program =
-            PrepareFolder(root, name == "bare" ? "bare" : "app" + std::to_string(records), records);
-        benchmark::RegisterBenchmark(("Startup/" + name).c_str(), BM_Startup, name, program)
+    std::vector<Config> configs{Prepare(root, -1)};
+    for (const int records : args.Counts()) configs.push_back(Prepare(root, records));
+    for (const Config& config : configs) {  // the first start of each reads everything from disk
+        if (!StartOnce(config, "warm-up")) {
+            std::fprintf(stderr, "%s did not show its window\n", config.program.c_str());
+            return 1;
+        }
+    }
+
+    // Before this process holds the display: every child is its only client.
+    if (realDisplay) {
+        for (int i = 0; i < unheldReps; ++i) {
+            StartOnce(configs[0], "bare, display not held");
+            if (configs.size() > 1) StartOnce(configs[1], configs[1].name + ", display not held");
+        }
+    }
+
+    int appArgc = 1;
+    QGuiApplication holder(appArgc, argv);  // the connection that stays open for the rest of the run
+
+    for (const Config& config : configs) {
+        benchmark::RegisterBenchmark(("Startup/" + config.name).c_str(), BM_Startup, &config)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
-            ->Repetitions(15);
+            ->Repetitions(reps);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double bare = Median(samples["bare"], [](const Sample& s) { return s.seconds; });
-    const double bareRss =
-        Median(samples["bare"], [](const Sample& s) { return static_cast<double>(s.maxRssKb); });
-    std::printf("\n%-12s %12s %10s %14s %16s\n", "start", "median ms", "x bare", "peak RSS MiB",
-                "RSS - bare MiB");
-    for (const auto& [name, records] : configs) {
-        const double t = Median(samples[name], [](const Sample& s) { return s.seconds; });
-        const double rss =
-            Median(samples[name], [](const Sample& s) { return static_cast<double>(s.maxRssKb); });
-        std::printf("%-12s %12.1f %10.2f %14.1f %16.1f\n", name.c_str(), t * 1e3, bare > 0 ? t / bare : 0,
-                    rss / 1024.0, (rss - bareRss) / 1024.0);
+    const auto rss = [](const std::string& name) { return Median(peakRssKb[name]) / 1024.0; };
+    const double bare = Median("bare");
+    const double bareRss = rss("bare");
+    std::printf("\nstart-up to the first paint, platform %s%s, %d interleaved starts each, %s\n",
+                qPrintable(QGuiApplication::platformName()),
+                realDisplay ? " (display held open by this benchmark)" : "", reps,
+                yjx::bench::LoadNote().c_str());
+    std::printf("%-28s %10s %4s %13s %8s  %-18s %12s %14s\n", "", "median ms", "n", "middle half", "x bare",
+                "target", "peak RSS MiB", "RSS - bare MiB");
+    for (const Config& config : configs) {
+        const double t = Median(config.name);
+        const double ratio = bare > 0 ? t / bare : 0;
+        const double target = Target(config.records);
+        char verdict[48] = "";
+        if (target > 0)
+            std::snprintf(verdict, sizeof verdict, "<= %.2fx %s", target,
+                          ratio <= target ? "met" : "NOT met");
+        char rssVerdict[40] = "";
+        if (config.records == 1000000)
+            std::snprintf(rssVerdict, sizeof rssVerdict, "[<= +32 MiB: %s]",
+                          rss(config.name) - bareRss <= 32 ? "met" : "NOT met");
+        const auto& samples = yjx::bench::Samples()[config.name];
+        std::printf("%-28s %10.1f %4zu %6.1f-%-6.1f %8.2f  %-18s %12.1f %14.1f  %s\n", config.name.c_str(),
+                    t * 1e3, samples.size(), yjx::bench::Quantile(samples, 0.25) * 1e3,
+                    yjx::bench::Quantile(samples, 0.75) * 1e3, ratio, verdict, rss(config.name),
+                    rss(config.name) - bareRss, rssVerdict);
+    }
+    if (realDisplay && unheldReps > 0) {
+        std::printf("\nthe same starts before the display was held (Xvfb resets after each child):\n");
+        for (const std::string& name :
+             {std::string("bare"), configs.size() > 1 ? configs[1].name : std::string()}) {
+            if (name.empty()) continue;
+            const std::string unheld = name + ", display not held";
+            std::printf("%-28s %10.1f %4zu   %+.1f ms against the held display\n", unheld.c_str(),
+                        Median(unheld) * 1e3, yjx::bench::Samples()[unheld].size(),
+                        (Median(unheld) - Median(name)) * 1e3);
+        }
     }
     return 0;
 }

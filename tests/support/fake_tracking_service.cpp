@@ -13,10 +13,10 @@ namespace yjx::test {
 namespace {
 
 // False when the client is gone before all of it went.
-bool SendAll(int fd, const std::string& data) {
+bool SendAll(int fd, const std::string& data, int flags = 0) {
     std::size_t sent = 0;
     while (sent < data.size()) {
-        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | flags);
         if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
@@ -104,7 +104,7 @@ void FakeTrackingService::Queue(FakeReply reply) {
 
 void FakeTrackingService::SetDefault(FakeReply reply) {
     std::lock_guard lock(mutex_);
-    default_ = std::move(reply);
+    default_ = std::make_shared<const FakeReply>(std::move(reply));
 }
 
 std::vector<std::string> FakeTrackingService::Requests() const {
@@ -124,10 +124,10 @@ bool FakeTrackingService::WaitForClosedByClient(int count, int timeoutMs) const 
                              [&] { return closedByClient_ >= count; });
 }
 
-FakeReply FakeTrackingService::NextReply() {
+std::shared_ptr<const FakeReply> FakeTrackingService::NextReply() {
     std::lock_guard lock(mutex_);
     if (queue_.empty()) return default_;
-    FakeReply reply = std::move(queue_.front());
+    auto reply = std::make_shared<const FakeReply>(std::move(queue_.front()));
     queue_.pop_front();
     return reply;
 }
@@ -158,7 +158,8 @@ void FakeTrackingService::Serve(int fd) {
         close(fd);
         return;
     }
-    FakeReply reply = NextReply();
+    const std::shared_ptr<const FakeReply> next = NextReply();
+    const FakeReply& reply = *next;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(head);
@@ -198,15 +199,16 @@ void FakeTrackingService::Serve(int fd) {
             break;
         }
         case FakeReply::Kind::Body: {
-            const std::string body =
-                reply.contentEncoding.empty() ? reply.body : Compressed(reply.body, reply.contentEncoding);
-            std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
-                                   "\r\nContent-Type: text/plain; charset=gbk\r\nContent-Length: " +
-                                   std::to_string(body.size()) + "\r\nConnection: close\r\n";
-            if (!reply.contentEncoding.empty())
-                response += "Content-Encoding: " + reply.contentEncoding + "\r\n";
-            response += reply.extraHeaders + "\r\n" + body;
-            SendAll(fd, response);
+            const std::string compressed =
+                reply.contentEncoding.empty() ? std::string() : Compressed(reply.body, reply.contentEncoding);
+            const std::string& body = reply.contentEncoding.empty() ? reply.body : compressed;
+            std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
+                               "\r\nContent-Type: text/plain; charset=gbk\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n";
+            if (!reply.contentEncoding.empty()) head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
+            head += reply.extraHeaders + "\r\n";
+            // The head waits for the body instead of leaving in a packet of its own.
+            if (SendAll(fd, head, MSG_MORE)) SendAll(fd, body);
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,7 +80,8 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd);
-    FakeReply NextReply();
+    // Shared, not copied: a benchmark's answer of megabytes goes out many times.
+    std::shared_ptr<const FakeReply> NextReply();
 
     int listenFd_ = -1;
     int port_ = 0;
@@ -90,7 +92,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::deque<FakeReply> queue_;
-    FakeReply default_;
+    std::shared_ptr<const FakeReply> default_ = std::make_shared<const FakeReply>();
     std::vector<std::string> requests_;
     std::atomic<int> closedByClient_{0};
 };
