@@ -1,6 +1,7 @@
 #include "tracking/tracking_config.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -65,6 +66,25 @@ bool IsVisible(QChar c) {
     return c.isPrint() && !c.isSpace();
 }
 
+// The number of the first line that holds something but no '=' and is no section or comment; 0
+// when there is none.
+int UnreadableLine(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        QByteArray line = file.readLine();
+        if (number == 1 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.startsWith('[') ||
+            line.contains('='))
+            continue;
+        return number;
+    }
+    return 0;
+}
+
 std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
@@ -80,6 +100,12 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
     Reader read{file, problems};
     if (!QFileInfo(path).isReadable() || file.status() == QSettings::AccessError) {
         problems.push_back({kSettingsFileName, Gbk("无法读取此文件")});
+        return reading;
+    }
+    // Qt's reader passes over a line that is neither a key nor a section; the user should hear of it.
+    if (const int line = UnreadableLine(path)) {
+        problems.push_back({kSettingsFileName, Gbk("第 ") + std::to_string(line) +
+                                                   Gbk(" 行既不是“名称 = 值”,也不是“[节名]”或注释")});
         return reading;
     }
     if (file.status() == QSettings::FormatError) {
