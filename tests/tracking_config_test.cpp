@@ -146,6 +146,14 @@ TEST_F(TrackingConfigTest, EachProblemIsNamedAndTheBuiltInServiceIsUsed) {
     }
 }
 
+TEST_F(TrackingConfigTest, TheInstalledExampleReadsAsTheBuiltInService) {
+    const SettingsReading reading = ReadTrackingSettings(QStringLiteral(YJX_EXAMPLE_INI), BuiltIn());
+    EXPECT_TRUE(reading.problems.empty()) << GbkToUtf8(SettingsProblemsMessage(reading.problems));
+    EXPECT_EQ(reading.settings.provider, ProviderKind::Classic);
+    EXPECT_EQ(reading.settings.host, "api.example.test");
+    EXPECT_EQ(reading.settings.accessKey, "BUILTINKEY0123");
+}
+
 TEST_F(TrackingConfigTest, TheMessageNamesKeysAndReasonsButNoValue) {
     const SettingsReading reading =
         ReadTrackingSettings(Write("[tracking]\nprovider=kuaidi100\ncustomer=CUSTOMER-SECRET\nkey=KEY "
