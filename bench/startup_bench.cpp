@@ -1,5 +1,6 @@
 // Time from process start to the window shown, for the program with History.dat holding 0, 10,000
-// and 100,000 records, against a bare Qt program showing an empty window, all in the same run.
+// and 100,000 records, and with an empty History.dat and a youjixing.ini beside it, against a bare
+// Qt program showing an empty window, all in the same run.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -65,14 +66,22 @@ bool StartOnce(const std::string& program, Sample& sample) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A valid settings file naming another service: what reading one costs at start-up.
+constexpr char kSettingsFile[] =
+    "[tracking]\nprovider = kuaidi100\ncustomer = C0FFEE0123456789\nkey = kYpL0ng5ecretKey\n";
+
 // Each configuration gets a folder with its own copy of the child and its own History.dat.
-std::string PrepareFolder(QTemporaryDir& root, const std::string& name, int records) {
+std::string PrepareFolder(QTemporaryDir& root, const std::string& name, int records, bool settings) {
     const QString folder = root.filePath(QString::fromStdString(name));
     QDir().mkpath(folder);
     const QString program = folder + QStringLiteral("/startup");
     QFile::copy(records < 0 ? QStringLiteral(STARTUP_BARE) : QStringLiteral(STARTUP_CHILD), program);
     if (records >= 0)
         yjx::bench::FillHistory((folder + QStringLiteral("/History.dat")).toStdString(), records);
+    if (settings) {
+        QFile file(folder + QStringLiteral("/youjixing.ini"));
+        if (file.open(QIODevice::WriteOnly)) file.write(kSettingsFile);
+    }
     return program.toStdString();
 }
 
@@ -111,10 +120,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     QTemporaryDir root;
     const std::vector<std::pair<std::string, int>> configs = {
-        {"bare", -1}, {"app/0", 0}, {"app/10000", 10000}, {"app/100000", 100000}};
+        {"bare", -1}, {"app/0", 0}, {"app/0+ini", 0}, {"app/10000", 10000}, {"app/100000", 100000}};
     for (const auto& [name, records] : configs) {
-        const std::string program =
-            PrepareFolder(root, name == "bare" ? "bare" : "app" + std::to_string(records), records);
+        const bool settings = name == "app/0+ini";
+        const std::string program = PrepareFolder(
+            root, name == "bare" ? "bare" : "app" + std::to_string(records) + (settings ? "ini" : ""),
+            records, settings);
         benchmark::RegisterBenchmark(("Startup/" + name).c_str(), BM_Startup, name, program)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
