@@ -50,7 +50,10 @@ TrackingResult Kuaidi100Provider::ReadAnswer(const FetchResult& received) const 
     // A refusal carries "result": false and a returnCode; a found parcel carries neither.
     if (!returnCode.isEmpty() || (result.isBool() && !result.toBool())) {
         Text shown = ShownServiceText(message, {key_, customer_});
-        if (shown.empty()) shown = Gbk("查询接口返回错误(代码 ") + FromQString(returnCode) + ")";
+        // The code is the service's text too: masked and kept short like the message.
+        if (shown.empty())
+            shown = Gbk("查询接口返回错误(代码 ") + ShownServiceText(returnCode.left(20), {key_, customer_}) +
+                    ")";
         return RefusedAnswer(status + ": returnCode " + returnCode.toStdString(), std::move(shown));
     }
     TrackingResult found;
