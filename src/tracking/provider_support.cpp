@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 
 #include "platform/text/codec.h"
 
@@ -26,7 +27,9 @@ std::optional<QJsonObject> JsonObjectOf(std::string_view body) {
 
 long long IntegerField(const QJsonObject& object, const char* name, long long fallback) {
     const QJsonValue value = object.value(QLatin1String(name));
-    if (value.isDouble()) return static_cast<long long>(value.toDouble());
+    // Clamped first: a number past what long long holds would make the conversion undefined, and a
+    // huge error code must stay an error code.
+    if (value.isDouble()) return static_cast<long long>(std::clamp(value.toDouble(), -9e15, 9e15));
     if (value.isString()) {
         bool ok = false;
         const long long number = value.toString().trimmed().toLongLong(&ok);
