@@ -3,7 +3,7 @@
 
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libsqlite3-dev libfontconfig-dev
   ca-certificates fonts-wqy-microhei xvfb xauth)
-TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang
+TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev clang
   libclang-rt-14-dev sqlite3 curl)
 
 install_packages() {

@@ -49,6 +49,52 @@ TEST(Startup, WithoutHistoryBesideTheProgramItSaysSoAndRunsOn) {
     EXPECT_NE(out.find("companies=62\n"), std::string::npos) << out;
 }
 
+// youjixing.ini beside the program is read once at start-up; one with problems is reported before
+// the window shows and the built-in service is used. The program leaves the file as it found it.
+TEST(Startup, ReadsTheSettingsFileBesideTheProgramAndReportsItsProblems) {
+    struct Case {
+        const char* name;
+        const char* ini;  // nullptr: no file
+        const char* panel;
+        const char* message;  // nullptr: none
+    };
+    const std::vector<Case> cases = {
+        {"no file", nullptr, "查询端口由爱查快递提供", nullptr},
+        {"快递100", "[tracking]\nprovider = kuaidi100\ncustomer = C0FFEE\nkey = s3cret-key\n",
+         "查询端口由快递100提供", nullptr},
+        {"an unknown service", "[tracking]\nprovider = kuaidi1000\nkey = s3cret-key\n",
+         "查询端口由爱查快递提供",
+         "message=youjixing.ini 中的设置有误,程序将使用内置的查询接口:\n"
+         "provider:未知的查询接口“kuaidi1000”(可选 classic、ickd-signed、kuaidi100)\n"},
+        {"a missing secret", "[tracking]\nprovider = ickd-signed\nid = 102030\n", "查询端口由爱查快递提供",
+         "secret:缺少此项\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir programDir, elsewhere;
+        const QString program = programDir.filePath(QStringLiteral("startup_probe"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STARTUP_PROBE), program));
+        yjx::test::MakeHistoryFile(programDir.filePath(QStringLiteral("History.dat")).toStdString());
+        const QString ini = programDir.filePath(QStringLiteral("youjixing.ini"));
+        if (c.ini) {
+            QFile file(ini);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.ini);
+        }
+        const std::string out = RunFrom(program, elsewhere.path());
+        EXPECT_NE(out.find(std::string("panel=") + c.panel + "\n"), std::string::npos) << out;
+        if (c.message) {
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+            EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("message="), std::string::npos) << out;
+        }
+        EXPECT_NE(out.find("companies=62\n"), std::string::npos) << out;
+        EXPECT_EQ(yjx::test::FileBytes(ini.toStdString()), c.ini ? c.ini : "") << "the file was changed";
+        EXPECT_EQ(QFile::exists(ini), c.ini != nullptr) << "the program wrote a settings file";
+    }
+}
+
 TEST(HistoryFileTool, CreatesAnEmptyHistoryAndNeverOverwritesOne) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("History.dat"));

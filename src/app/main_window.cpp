@@ -52,7 +52,7 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
     状态条1 = Named(new QStatusBar(this), "状态条1", QRect(0, 310, 399, 20));
     状态条1->setSizeGripEnabled(false);
     状态条1->setFocusPolicy(Qt::NoFocus);
-    状态栏面板0 = StatusPanel("状态条1面板0", "查询端口由爱查快递提供");
+    状态栏面板0 = StatusPanel("状态条1面板0", GbkToUtf8(tracking_.Credit()).c_str());
     状态栏面板0->setFixedWidth(180);
     状态栏面板1 = StatusPanel("状态条1面板1", "BY:Kestrowe");
     状态条1->addWidget(状态栏面板0, 0);

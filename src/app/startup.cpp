@@ -7,6 +7,7 @@
 #include "platform/store/fatal.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/font_warmup.h"
+#include "tracking/tracking_config.h"
 
 namespace yjx {
 
@@ -33,7 +34,13 @@ int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<voi
     Dialogs& shownWith = dialogs ? *dialogs : qtDialogs;
     // A history the program cannot read on is reported in a message box before the program ends.
     SetFatalHandler([&shownWith](const Text& message) { shownWith.MessageBox(message, MessageKind::Error); });
-    return RunProgram(app, shownWith, shown);
+    // Read once, from beside the program (the current directory by now); a file with problems is
+    // reported before the window shows, and the built-in service is used instead.
+    SettingsReading settings = ReadTrackingSettings(
+        QDir::current().filePath(QString::fromLatin1(kSettingsFileName)), BuiltInTrackingSettings());
+    if (!settings.problems.empty())
+        shownWith.MessageBox(SettingsProblemsMessage(settings.problems), MessageKind::Error);
+    return RunProgram(app, shownWith, shown, std::move(settings.settings));
 }
 
 }  // namespace yjx

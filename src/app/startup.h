@@ -22,8 +22,8 @@ void PrepareApplication(QApplication& app);
 int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(MainWindow&)>& shown = {},
                TrackingSettings tracking = BuiltInTrackingSettings());
 
-// The whole process: the application, the steps above, and the end. Without `dialogs` the
-// program's own message boxes are used.
+// The whole process: the application, youjixing.ini beside the program (when there is one), the
+// steps above, and the end. Without `dialogs` the program's own message boxes are used.
 int RunProcess(int argc, char* argv[], Dialogs* dialogs = nullptr,
                const std::function<void(MainWindow&)>& shown = {});
 

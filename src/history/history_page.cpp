@@ -58,7 +58,7 @@ void HistoryPage::RequeryFromHistory() {
     TrackingResult result = queryPage_.Tracking().TrackingQuery(record.公司代码, record.快递单号);
     if (result.outcome == TrackingResult::Outcome::Cancelled) return;
     if (!result.Found()) {
-        dialogs_.MessageBox(Gbk("查询失败,请重试!"), MessageKind::Error);
+        dialogs_.MessageBox(QueryFailureMessage(result), MessageKind::Error);
         return;
     }
     queryPage_.ShowTrackingResult(std::move(result));

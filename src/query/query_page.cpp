@@ -12,6 +12,13 @@ constexpr std::size_t kMaxNumberBytes = 256;
 
 }  // namespace
 
+Text QueryFailureMessage(const TrackingResult& result) {
+    if (result.outcome == TrackingResult::Outcome::Unserved) return result.shownReason;
+    Text message = Gbk("查询失败,请重试!");
+    if (!result.shownReason.empty()) message += "\n" + result.shownReason;
+    return message;
+}
+
 QueryPage::QueryPage(QTabWidget& tabs, Dialogs& dialogs, TrackingService& tracking,
                      const CourierTable& couriers)
     : dialogs_(dialogs), tracking_(tracking), couriers_(couriers) {
@@ -81,7 +88,7 @@ void QueryPage::On按钮1Clicked() {
     TrackingResult result = tracking_.TrackingQuery(parcel.companyCode, parcel.trackingNumber);
     if (result.outcome == TrackingResult::Outcome::Cancelled) return;
     if (!result.Found()) {
-        dialogs_.MessageBox(Gbk("查询失败,请重试!"), MessageKind::Error);
+        dialogs_.MessageBox(QueryFailureMessage(result), MessageKind::Error);
         return;
     }
     ShowTrackingResult(std::move(result));

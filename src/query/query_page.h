@@ -28,6 +28,10 @@ struct QueriedParcel {
     Text trackingNumber;
 };
 
+// What the user is told about a query that found nothing: "查询失败,请重试!", with the service's
+// reason on a second line when it gave one; for a company the service does not carry, just that.
+Text QueryFailureMessage(const TrackingResult& result);
+
 class QueryPage final : public QWidget {
 public:
     // Takes its place as the tab control's first page.

@@ -1,47 +1,34 @@
 #include "tracking/tracking_service.h"
 
-#include "tracking/tracking_answer.h"
+#include <QDateTime>
+
+#include "platform/text/codec.h"
 #include "tracking_build_settings.h"
 
 namespace yjx {
-namespace {
-
-// A typed '%' is a percent sign: sent bare, the service would read it and the two bytes after it as
-// an escape, and "a%20b" would reach it as "a b". Every byte counts, even one after a lead byte.
-Text PercentSignsEscaped(std::string_view number) {
-    Text out;
-    out.reserve(number.size());
-    for (const char c : number) {
-        if (c == '%') {
-            out += "%25";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 TrackingSettings BuiltInTrackingSettings() {
     return {kTrackingHost, kTrackingAccessKey, {}};
 }
 
 TrackingService::TrackingService(TrackingSettings settings)
-    : settings_(std::move(settings)), http_(settings_.fetch) {}
+    : settings_(std::move(settings)), provider_(MakeTrackingProvider(settings_)), http_(settings_.fetch) {}
 
-std::string TrackingService::QueryUrl(const Text& companyCode, const Text& trackingNumber) const {
-    // Each step works on the result of the one before, so "[id]" typed into a number gets the key.
-    Text target = "/?com=[com]&nu=[nu]&id=[id]&type=text";
-    target = ReplaceAll(target, "[com]", companyCode);
-    target = ReplaceAll(target, "[nu]", PercentSignsEscaped(trackingNumber));
-    target = ReplaceAll(target, "[id]", settings_.accessKey);
-    return "http://" + settings_.host + target;
+Text TrackingService::Credit() const {
+    return Gbk("查询端口由") + provider_->Name() + Gbk("提供");
 }
 
 TrackingResult TrackingService::TrackingQuery(const Text& companyCode, const Text& trackingNumber) {
-    FetchResult fetched = http_.FetchUrl(QueryUrl(companyCode, trackingNumber));
     TrackingResult result;
+    const std::optional<std::string> code = provider_->CompanyCode(companyCode);
+    if (!code) {
+        result.outcome = TrackingResult::Outcome::Unserved;
+        result.reason = "the service does not carry " + companyCode;
+        result.shownReason = Gbk("当前的查询接口(") + provider_->Name() + Gbk(")不支持查询该快递公司");
+        return result;
+    }
+    const std::int64_t now = settings_.unixClock ? settings_.unixClock() : QDateTime::currentSecsSinceEpoch();
+    FetchResult fetched = http_.Fetch(provider_->BuildRequest(*code, trackingNumber, now));
     switch (fetched.outcome) {
         case FetchResult::Outcome::Cancelled:
             result.outcome = TrackingResult::Outcome::Cancelled;
@@ -56,14 +43,7 @@ TrackingResult TrackingService::TrackingQuery(const Text& companyCode, const Tex
         case FetchResult::Outcome::Received:
             break;
     }
-    // The status is not examined: an error page fails below like any other answer that doesn't read.
-    if (ParseTrackingAnswer(fetched.body, result.steps)) {
-        result.outcome = TrackingResult::Outcome::Found;
-    } else {
-        result.steps.clear();
-        result.reason = "HTTP " + std::to_string(fetched.status) + ": the answer is not lines of steps";
-    }
-    return result;
+    return provider_->ReadAnswer(fetched);
 }
 
 }  // namespace yjx

@@ -1,40 +1,21 @@
 #include "support/fake_tracking_service.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
 #include <chrono>
+#include <csignal>
 
 namespace yjx::test {
 namespace {
-
-// False when the client is gone before all of it went.
-bool SendAll(int fd, const std::string& data, int flags = 0) {
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | flags);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Waits up to `ms`, or until the client hangs up (true) or the service stops.
-bool ClientHungUp(int fd, int ms, const std::atomic<bool>& stopping) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!stopping && std::chrono::steady_clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 20) > 0) {
-            char c;
-            if (recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return true;
-        }
-    }
-    return false;
-}
 
 const char* Reason(int status) {
     switch (status) {
@@ -49,7 +30,86 @@ const char* Reason(int status) {
     }
 }
 
+// The value of a header line in a request head, names compared without case; empty when absent.
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    std::size_t start = head.find("\r\n");
+    while (start != std::string::npos && start + 2 < head.size()) {
+        const std::size_t end = head.find("\r\n", start + 2);
+        const std::string line = head.substr(start + 2, end - start - 2);
+        const std::size_t colon = line.find(':');
+        if (colon == name.size()) {
+            bool same = true;
+            for (std::size_t i = 0; i < colon; ++i)
+                same = same && std::tolower(static_cast<unsigned char>(line[i])) ==
+                                   std::tolower(static_cast<unsigned char>(name[i]));
+            if (same) return line.substr(line.find_first_not_of(' ', colon + 1));
+        }
+        start = end;
+    }
+    return {};
+}
+
 }  // namespace
+
+// One accepted connection, plain or TLS.
+struct FakeTrackingService::Connection {
+    int fd;
+    SSL* ssl = nullptr;
+
+    // Bytes from the client: 0 when it closed, -1 on an error, -2 when nothing came within `ms`.
+    long Receive(char* buffer, std::size_t size, int ms, const std::atomic<bool>& stopping) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!stopping && std::chrono::steady_clock::now() < end) {
+            if (!(ssl && SSL_pending(ssl) > 0)) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            }
+            if (!ssl) return recv(fd, buffer, size, 0);
+            const int n = SSL_read(ssl, buffer, static_cast<int>(size));
+            if (n > 0) return n;
+            const int error = SSL_get_error(ssl, n);
+            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) continue;
+            return error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+        }
+        return -2;
+    }
+
+    // False when the client is gone before all of it went.
+    bool SendAll(const std::string& data) {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            const long n = ssl ? SSL_write(ssl, data.data() + sent, static_cast<int>(data.size() - sent))
+                               : send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Waits up to `ms`, or until the client hangs up (true) or the service stops.
+    bool ClientHungUp(int ms, const std::atomic<bool>& stopping) {
+        char c;
+        if (!ssl) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (!stopping && std::chrono::steady_clock::now() < end) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 20) > 0 && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return true;
+            }
+            return false;
+        }
+        // Whatever a TLS client still sends is its closing alert.
+        const long n = Receive(&c, 1, ms, stopping);
+        return n == 0 || n == -1;
+    }
+};
+
+FakeTls TestTls() {
+    return {std::string(YJX_TEST_TLS_DIR) + "/server.pem", std::string(YJX_TEST_TLS_DIR) + "/server.key"};
+}
+
+std::string TestCaFile() {
+    return std::string(YJX_TEST_TLS_DIR) + "/ca.pem";
+}
 
 std::string Compressed(const std::string& body, const std::string& encoding) {
     z_stream z{};
@@ -82,6 +142,16 @@ FakeTrackingService::FakeTrackingService() {
     acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
+FakeTrackingService::FakeTrackingService(FakeTls tls) : FakeTrackingService() {
+    // A client that hangs up while the fake writes must not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (SSL_CTX_use_certificate_chain_file(context, tls.certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        ADD_FAILURE() << "the fake's certificate could not be loaded from " << tls.certificateFile;
+    tls_ = context;
+}
+
 FakeTrackingService::~FakeTrackingService() {
     stopping_ = true;
     if (write(wakePipe_[1], "x", 1) < 0) {
@@ -91,6 +161,7 @@ FakeTrackingService::~FakeTrackingService() {
     close(listenFd_);
     close(wakePipe_[0]);
     close(wakePipe_[1]);
+    if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
 }
 
 std::string FakeTrackingService::Host() const {
@@ -104,12 +175,17 @@ void FakeTrackingService::Queue(FakeReply reply) {
 
 void FakeTrackingService::SetDefault(FakeReply reply) {
     std::lock_guard lock(mutex_);
-    default_ = std::make_shared<const FakeReply>(std::move(reply));
+    default_ = std::move(reply);
 }
 
 std::vector<std::string> FakeTrackingService::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+std::vector<std::string> FakeTrackingService::Bodies() const {
+    std::lock_guard lock(mutex_);
+    return bodies_;
 }
 
 bool FakeTrackingService::WaitForRequests(std::size_t count, int timeoutMs) const {
@@ -124,10 +200,10 @@ bool FakeTrackingService::WaitForClosedByClient(int count, int timeoutMs) const 
                              [&] { return closedByClient_ >= count; });
 }
 
-std::shared_ptr<const FakeReply> FakeTrackingService::NextReply() {
+FakeReply FakeTrackingService::NextReply() {
     std::lock_guard lock(mutex_);
     if (queue_.empty()) return default_;
-    auto reply = std::make_shared<const FakeReply>(std::move(queue_.front()));
+    FakeReply reply = std::move(queue_.front());
     queue_.pop_front();
     return reply;
 }
@@ -144,25 +220,63 @@ void FakeTrackingService::AcceptLoop() {
 }
 
 void FakeTrackingService::Serve(int fd) {
-    std::string head;
+    Connection connection{fd};
+    if (tls_) {
+        if (stallHandshakes_) {
+            // The client's hello is read and left unanswered until the client gives up.
+            char hello[4096];
+            long n;
+            while ((n = connection.Receive(hello, sizeof hello, 600000, stopping_)) > 0) {
+            }
+            if (n != -2) {
+                ++closedByClient_;
+                changed_.notify_all();
+            }
+            close(fd);
+            return;
+        }
+        connection.ssl = SSL_new(static_cast<SSL_CTX*>(tls_));
+        SSL_set_fd(connection.ssl, fd);
+        if (SSL_accept(connection.ssl) != 1) {
+            ERR_clear_error();
+            ++failedHandshakes_;
+            changed_.notify_all();
+            SSL_free(connection.ssl);
+            close(fd);
+            return;
+        }
+    }
+    Answer(connection);
+    if (connection.ssl) {
+        SSL_shutdown(connection.ssl);
+        SSL_free(connection.ssl);
+    }
+    close(fd);
+}
+
+void FakeTrackingService::Answer(Connection& connection) {
+    std::string data;
     char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        pollfd p{fd, POLLIN, 0};
-        if (stopping_ || poll(&p, 1, 50) < 0) break;
-        if (!(p.revents & (POLLIN | POLLHUP))) continue;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        head.append(buffer, static_cast<std::size_t>(n));
+    std::size_t headEnd;
+    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+        const long n = connection.Receive(buffer, sizeof buffer, 60000, stopping_);
+        if (n <= 0) return;
+        data.append(buffer, static_cast<std::size_t>(n));
     }
-    if (head.find("\r\n\r\n") == std::string::npos) {
-        close(fd);
-        return;
+    const std::string head = data.substr(0, headEnd + 4);
+    std::string body = data.substr(headEnd + 4);
+    const std::string length = HeaderValue(head, "Content-Length");
+    const std::size_t expected = length.empty() ? 0 : std::stoul(length);
+    while (body.size() < expected) {
+        const long n = connection.Receive(buffer, sizeof buffer, 60000, stopping_);
+        if (n <= 0) return;
+        body.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::shared_ptr<const FakeReply> next = NextReply();
-    const FakeReply& reply = *next;
+    FakeReply reply = NextReply();
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(head);
+        bodies_.push_back(body);
     }
     changed_.notify_all();
 
@@ -170,49 +284,51 @@ void FakeTrackingService::Serve(int fd) {
         ++closedByClient_;
         changed_.notify_all();
     };
-    if (reply.delayMs > 0 && ClientHungUp(fd, reply.delayMs, stopping_)) {
+    if (reply.delayMs > 0 && connection.ClientHungUp(reply.delayMs, stopping_)) {
         hungUp();
-        close(fd);
         return;
     }
     switch (reply.kind) {
         case FakeReply::Kind::Never:
-            if (ClientHungUp(fd, 600000, stopping_)) hungUp();
+            if (connection.ClientHungUp(600000, stopping_)) hungUp();
             break;
         case FakeReply::Kind::Reset: {
             linger hard{1, 0};  // closing with linger 0 sends a reset instead of an orderly end
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            if (connection.ssl) {
+                SSL_free(connection.ssl);
+                connection.ssl = nullptr;
+            }
             break;
         }
         case FakeReply::Kind::Redirect:
-            SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + reply.location +
-                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            connection.SendAll("HTTP/1.1 302 Found\r\nLocation: " + reply.location +
+                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             break;
         case FakeReply::Kind::Endless: {
             std::string piece = reply.body;
             while (!reply.body.empty() && piece.size() < 65536) piece += reply.body;  // fewer, larger sends
-            bool gone = !SendAll(fd,
-                                 "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=gbk\r\n"
-                                 "Connection: close\r\n\r\n");
-            while (!gone && !stopping_) gone = !SendAll(fd, piece);
+            bool gone = !connection.SendAll(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=gbk\r\n"
+                "Connection: close\r\n\r\n");
+            while (!gone && !stopping_) gone = !connection.SendAll(piece);
             if (gone) hungUp();
             break;
         }
         case FakeReply::Kind::Body: {
             const std::string compressed =
-                reply.contentEncoding.empty() ? std::string() : Compressed(reply.body, reply.contentEncoding);
-            const std::string& body = reply.contentEncoding.empty() ? reply.body : compressed;
-            std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
-                               "\r\nContent-Type: text/plain; charset=gbk\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\nConnection: close\r\n";
-            if (!reply.contentEncoding.empty()) head += "Content-Encoding: " + reply.contentEncoding + "\r\n";
-            head += reply.extraHeaders + "\r\n";
-            // The head waits for the body instead of leaving in a packet of its own.
-            if (SendAll(fd, head, MSG_MORE)) SendAll(fd, body);
+                reply.contentEncoding.empty() ? reply.body : Compressed(reply.body, reply.contentEncoding);
+            std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
+                                   "\r\nContent-Type: " + reply.contentType +
+                                   "\r\nContent-Length: " + std::to_string(compressed.size()) +
+                                   "\r\nConnection: close\r\n";
+            if (!reply.contentEncoding.empty())
+                response += "Content-Encoding: " + reply.contentEncoding + "\r\n";
+            response += reply.extraHeaders + "\r\n" + compressed;
+            connection.SendAll(response);
             break;
         }
     }
-    close(fd);
 }
 
 }  // namespace yjx::test

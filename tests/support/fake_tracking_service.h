@@ -1,12 +1,11 @@
-// A loopback stand-in for the tracking service: it records every request exactly as it arrived and
+// A loopback stand-in for the tracking services: it records every request exactly as it arrived and
 // answers as told (any body and status, slowly, never, with a reset, a redirect, compressed, without
-// end).
+// end), over plain HTTP or over TLS with a test certificate.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,12 +22,18 @@ struct FakeReply {
     std::string location;         // for redirects
     std::string contentEncoding;  // "gzip" or "deflate": the body goes compressed that way
     std::string extraHeaders;     // whole lines, each ended by CR LF
+    std::string contentType = "text/plain; charset=gbk";
 
     static FakeReply Body(std::string body, int status = 200, int delayMs = 0) {
         FakeReply r;
         r.body = std::move(body);
         r.status = status;
         r.delayMs = delayMs;
+        return r;
+    }
+    static FakeReply Json(std::string body, int status = 200, int delayMs = 0) {
+        FakeReply r = Body(std::move(body), status, delayMs);
+        r.contentType = "application/json;charset=UTF-8";
         return r;
     }
     static FakeReply Encoded(std::string body, std::string encoding) {
@@ -60,28 +65,45 @@ struct FakeReply {
     }
 };
 
+// The certificate and key a TLS fake presents (PEM files).
+struct FakeTls {
+    std::string certificateFile;
+    std::string keyFile;
+};
+
+// The test CA and the certificate it signed for 127.0.0.1 and localhost (tests/data/tls).
+FakeTls TestTls();
+std::string TestCaFile();
+
 class FakeTrackingService {
 public:
-    FakeTrackingService();
+    FakeTrackingService();                      // plain HTTP
+    explicit FakeTrackingService(FakeTls tls);  // HTTPS
     ~FakeTrackingService();
 
     std::string Host() const;  // "127.0.0.1:port"
     int Port() const { return port_; }
+
+    // TLS only: connections are accepted but the handshake is never answered.
+    void StallHandshakes(bool stall) { stallHandshakes_ = stall; }
+    int FailedHandshakes() const { return failedHandshakes_; }
 
     // Replies are used in order; once they run out, the default reply answers.
     void Queue(FakeReply reply);
     void SetDefault(FakeReply reply);
 
     std::vector<std::string> Requests() const;              // request heads, byte for byte
+    std::vector<std::string> Bodies() const;                // their bodies, as long as Content-Length said
     int ClosedByClient() const { return closedByClient_; }  // connections the client gave up on
     bool WaitForRequests(std::size_t count, int timeoutMs) const;
     bool WaitForClosedByClient(int count, int timeoutMs) const;
 
 private:
+    struct Connection;
     void AcceptLoop();
     void Serve(int fd);
-    // Shared, not copied: a benchmark's answer of megabytes goes out many times.
-    std::shared_ptr<const FakeReply> NextReply();
+    void Answer(Connection& connection);
+    FakeReply NextReply();
 
     int listenFd_ = -1;
     int port_ = 0;
@@ -92,9 +114,13 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::deque<FakeReply> queue_;
-    std::shared_ptr<const FakeReply> default_ = std::make_shared<const FakeReply>();
+    FakeReply default_;
     std::vector<std::string> requests_;
+    std::vector<std::string> bodies_;
     std::atomic<int> closedByClient_{0};
+    void* tls_ = nullptr;  // the SSL_CTX of a TLS fake
+    std::atomic<bool> stallHandshakes_{false};
+    std::atomic<int> failedHandshakes_{0};
 };
 
 // A body compressed as the Content-Encoding names it.

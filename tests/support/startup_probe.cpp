@@ -1,5 +1,6 @@
 // Starts the way the program does, then prints what it found and ends: the folder it runs in and
-// the history rows it listed. Any message box is printed instead of shown.
+// the history rows it listed, and the service the status bar credits. Any message box is printed
+// instead of shown.
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
         std::printf("cwd=%s\n", QDir::currentPath().toUtf8().constData());
         for (const auto& message : dialogs.Messages()) std::printf("message=%s\n", message.c_str());
         std::printf("companies=%d\n", window.快递查询页->组合框1->count());
+        std::printf("panel=%s\n", window.状态栏面板0->text().toUtf8().constData());
         for (int row = 0; row < window.历史记录页->超级列表框2->RowCount(); ++row) {
             std::printf("row=%s %s\n", window.历史记录页->超级列表框2->CellText(row, 0).c_str(),
                         yjx::GbkToUtf8(window.历史记录页->超级列表框2->CellText(row, 2)).c_str());

@@ -67,15 +67,6 @@ const CurlLibrary* Curl() {
     return library;
 }
 
-constexpr const char* kHeaderLines[] = {
-    "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727) CometHTTP",
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*",
-    nullptr,  // Referer: the URL itself
-    "Accept-Language: zh-cn",
-    "Accept-Encoding: gzip, deflate",
-};
-
 // What one transfer shares between its worker and the call waiting for it. The worker writes only
 // here; the waiter reads the result only once `done` is set, under the lock.
 struct Transfer {
@@ -155,6 +146,20 @@ private:
 
 }  // namespace
 
+HttpRequest ClassicGet(const std::string& url) {
+    HttpRequest request;
+    request.url = url;
+    request.headerLines = {
+        "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727) CometHTTP",
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+        "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*",
+        "Referer: " + RequestUrl(url),
+        "Accept-Language: zh-cn",
+        "Accept-Encoding: gzip, deflate",
+    };
+    return request;
+}
+
 std::string RequestUrl(std::string_view url) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -221,7 +226,7 @@ struct HttpClient::State {
         return share;
     }
 
-    void Run(const std::string& url, Transfer& transfer) {
+    void Run(const HttpRequest& request, Transfer& transfer) {
         const CurlLibrary* curl = Curl();
         CURL* handle = curl ? curl->easy_init() : nullptr;
         if (!handle) {
@@ -229,19 +234,28 @@ struct HttpClient::State {
             return;
         }
         curl_slist* headers = nullptr;
-        const std::string referer = "Referer: " + url;
-        for (const char* line : kHeaderLines)
-            headers = curl->slist_append(headers, line ? line : referer.c_str());
+        for (const std::string& line : request.headerLines)
+            headers = curl->slist_append(headers, line.c_str());
 
         const auto set = [&](CURLoption option, auto value) { curl->easy_setopt(handle, option, value); };
-        set(CURLOPT_URL, url.c_str());
+        set(CURLOPT_URL, request.url.c_str());
         set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         set(CURLOPT_HTTPHEADER, headers);
-        // Our own Accept-Encoding line goes out as written; this makes curl undo the coding.
+        if (request.method == HttpRequest::Method::Post) {
+            set(CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+            set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+        }
+        // An Accept-Encoding line of our own goes out as written; this makes curl undo the coding.
         set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
-        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // What was asked over TLS is never repeated in the clear.
+        const bool secure = request.url.rfind("https://", 0) == 0;
+        set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        // The built-in CA path (the system's store) stays in use beside the extra file.
+        if (!options.caFile.empty()) set(CURLOPT_CAINFO, options.caFile.c_str());
         set(CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -289,7 +303,7 @@ void HttpClient::CancelAll() {
     }
 }
 
-FetchResult HttpClient::FetchUrl(const std::string& url) {
+FetchResult HttpClient::Fetch(const HttpRequest& request) {
     state_->Reap();
     auto transfer = std::make_shared<Transfer>();
     transfer->maxBody = state_->options.maxBodyBytes;
@@ -298,10 +312,12 @@ FetchResult HttpClient::FetchUrl(const std::string& url) {
         std::lock_guard lock(transfer->mutex);
         transfer->waiter = &loop;
     }
-    const std::string requestUrl = RequestUrl(url);
-    state_->workers.push_back(
-        {std::thread([state = state_.get(), requestUrl, transfer] { state->Run(requestUrl, *transfer); }),
-         transfer});
+    HttpRequest sent = request;
+    sent.url = RequestUrl(request.url);
+    state_->workers.push_back({std::thread([state = state_.get(), sent = std::move(sent), transfer] {
+                                   state->Run(sent, *transfer);
+                               }),
+                               transfer});
 
     QTimer idle;
     idle.setSingleShot(true);

@@ -1,4 +1,4 @@
-// One HTTP GET per call, performed on a worker thread while the calling (window) thread keeps
+// One HTTP request per call, performed on a worker thread while the calling (window) thread keeps
 // handling events, so the window stays live and other handlers can run meanwhile.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yjx {
 
@@ -16,6 +17,18 @@ struct FetchOptions {
     int maxRedirects = 10;
     // Far above any real answer: a larger body, counted after decoding, fails the transfer at once.
     std::size_t maxBodyBytes = std::size_t{64} << 20;
+    // A PEM file of certificates trusted besides the system's store (a company proxy's CA, say);
+    // empty for the system's store alone. Certificates are always verified.
+    std::string caFile = {};
+};
+
+// A request as it goes out: libcurl adds the Host line first and, for a body, its length.
+struct HttpRequest {
+    enum class Method { Get, Post };
+    Method method = Method::Get;
+    std::string url;
+    std::vector<std::string> headerLines;  // in this order, each without its CR LF
+    std::string body;                      // sent with a POST
 };
 
 struct FetchResult {
@@ -37,6 +50,9 @@ struct FetchResult {
 // bytes, blank, DEL, '#') percent-encoded, every other byte as it is.
 std::string RequestUrl(std::string_view url);
 
+// The GET the program has always sent: five header lines, the Referer naming RequestUrl(url).
+HttpRequest ClassicGet(const std::string& url);
+
 class HttpClient {
 public:
     explicit HttpClient(FetchOptions options = {});
@@ -45,7 +61,9 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Asks for RequestUrl(url); the Referer line names the URL so sent.
-    FetchResult FetchUrl(const std::string& url);
+    FetchResult FetchUrl(const std::string& url) { return Fetch(ClassicGet(url)); }
+    // Sends the request to RequestUrl(request.url). A redirect from https never leaves https.
+    FetchResult Fetch(const HttpRequest& request);
 
     // Ends every wait in progress as cancelled, whether or not its transfer had finished, and stops
     // the transfers.

@@ -1,0 +1,34 @@
+// Which tracking service the program asks, and how: built in, or read from youjixing.ini.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/http/http_client.h"
+#include "platform/text/text.h"
+
+namespace yjx {
+
+enum class ProviderKind {
+    Classic,     // 爱查快递, the plain-text GET with an access key: the program as built
+    IckdSigned,  // 爱查快递's signed form: numeric id, secret, timestamp and MD5 sign, over HTTPS
+    Kuaidi100,   // 快递100's enterprise real-time query: a signed POST over HTTPS
+};
+
+struct TrackingSettings {
+    std::string host;  // may carry a port: "127.0.0.1:8080"
+    Text accessKey;    // the classic form's key
+    FetchOptions fetch;
+    ProviderKind provider = ProviderKind::Classic;
+    std::string id = {};        // the signed form's numeric id
+    std::string secret = {};    // the signed form's secret, or 快递100's key
+    std::string customer = {};  // 快递100's customer code
+    // Seconds since 1970 for the signed requests; empty for the system clock.
+    std::function<std::int64_t()> unixClock = {};
+};
+
+// The host and access key this build was configured with: the classic form.
+TrackingSettings BuiltInTrackingSettings();
+
+}  // namespace yjx

@@ -1,0 +1,436 @@
+// The signed 爱查快递 form and 快递100 against TLS fakes built from their documents: the request as it
+// arrives (method, path, fields, the sign recomputed here with OpenSSL), and every kind of answer.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <QUrl>
+#include <QUrlQuery>
+#include <map>
+
+#include "platform/text/codec.h"
+#include "support/fake_tracking_service.h"
+#include "tracking/courier_table.h"
+#include "tracking/tracking_provider.h"
+#include "tracking/tracking_service.h"
+
+namespace yjx {
+namespace {
+
+using test::FakeReply;
+using test::FakeTrackingService;
+
+constexpr std::int64_t kNow = 1717171717;  // what the injected clock says
+constexpr char kId[] = "102030";
+constexpr char kSecret[] = "3f1c0a9e8b7d6c5a";
+constexpr char kCustomer[] = "C0FFEE0123456789ABCDEF0123456789";
+constexpr char kKey[] = "kYpL0ng5ecretKey";
+
+// MD5 by OpenSSL, so that a mistake in the program's own digest cannot hide in both places.
+std::string OpenSslMd5(const std::string& bytes, bool upper) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char kLower[] = "0123456789abcdef", kUpper[] = "0123456789ABCDEF";
+    const char* hex = upper ? kUpper : kLower;
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0x0F];
+    }
+    return out;
+}
+
+TrackingSettings Settings(ProviderKind kind, const FakeTrackingService& fake, int idleWaitMs = 5000) {
+    TrackingSettings settings{fake.Host(), "", {}};
+    settings.provider = kind;
+    settings.id = kId;
+    settings.secret = kind == ProviderKind::Kuaidi100 ? kKey : kSecret;
+    settings.customer = kCustomer;
+    settings.fetch.idleWaitMs = idleWaitMs;
+    settings.fetch.caFile = test::TestCaFile();
+    settings.unixClock = [] { return kNow; };
+    return settings;
+}
+
+// The request line's target and the header lines after Host, in order.
+struct Head {
+    std::string method, target;
+    std::vector<std::string> lines;
+};
+
+Head ParseHead(const std::string& head) {
+    Head parsed;
+    std::size_t end = head.find("\r\n");
+    const std::string requestLine = head.substr(0, end);
+    parsed.method = requestLine.substr(0, requestLine.find(' '));
+    parsed.target =
+        requestLine.substr(parsed.method.size() + 1, requestLine.rfind(' ') - parsed.method.size() - 1);
+    for (std::size_t start = end + 2; start < head.size();) {
+        end = head.find("\r\n", start);
+        if (end == start) break;
+        parsed.lines.push_back(head.substr(start, end - start));
+        start = end + 2;
+    }
+    return parsed;
+}
+
+// Field names and decoded values in the order they came.
+std::vector<std::pair<std::string, std::string>> FormFields(const std::string& encoded) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& [name, value] : QUrlQuery(QString::fromLatin1(encoded)).queryItems(QUrl::FullyDecoded))
+        fields.emplace_back(name.toStdString(), value.toStdString());
+    return fields;
+}
+
+TEST(ProviderDigest, Md5MatchesTheRfcVectorsAndOpenSsl) {
+    for (const auto& [input, digest] : std::vector<std::pair<std::string, std::string>>{
+             {"", "d41d8cd98f00b204e9800998ecf8427e"},
+             {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+             {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"}}) {
+        EXPECT_EQ(Md5Hex(input), digest);
+        EXPECT_EQ(OpenSslMd5(input, false), digest);
+    }
+}
+
+TEST(IckdSignedRequest, IsTheDocumentedGetWithTheSignOverSecretNumberAndTimestamp) {
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(
+        FakeReply::Json(R"({"status":"3","errCode":"0","message":"","data":[{"time":"t","context":"c"}]})"));
+    TrackingService service(Settings(ProviderKind::IckdSigned, fake));
+    struct Case {
+        const char* name;
+        Text number;
+        std::string sentNumber;  // decoded, UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"plain", "7151900624", "7151900624"},
+        {"characters that need escaping", "A B&C=%#+", "A B&C=%#+"},
+        {"Chinese goes as UTF-8", Gbk("单号123"), "单号123"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(service.TrackingQuery("yuantong", cases[i].number).Found());
+        ASSERT_EQ(fake.Requests().size(), i + 1);
+        const Head head = ParseHead(fake.Requests()[i]);
+        EXPECT_EQ(head.method, "GET");
+        ASSERT_EQ(head.target.substr(0, 2), "/?");
+        const std::string timestamp = std::to_string(kNow);
+        ASSERT_EQ(timestamp.size(), 10u);
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"id", kId},         {"sign", OpenSslMd5(kSecret + cases[i].sentNumber + timestamp, false)},
+            {"com", "yuantong"}, {"nu", cases[i].sentNumber},
+            {"format", "json"},  {"timestamp", timestamp},
+            {"encode", "utf8"}};
+        EXPECT_EQ(FormFields(head.target.substr(2)), expected);
+        EXPECT_EQ(head.lines,
+                  (std::vector<std::string>{"Host: " + fake.Host(), "Accept-Encoding: gzip, deflate",
+                                            "User-Agent: youjixing/1.0", "Accept: application/json"}));
+        EXPECT_TRUE(fake.Bodies()[i].empty());
+        EXPECT_EQ(fake.Requests()[i].find(kSecret), std::string::npos) << "the secret went out";
+    }
+}
+
+TEST(IckdSignedRequest, TheTimestampComesFromTheInjectedClock) {
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(FakeReply::Json(R"({"status":"1","errCode":0,"data":[{"time":"t","context":"c"}]})"));
+    TrackingSettings settings = Settings(ProviderKind::IckdSigned, fake);
+    std::int64_t now = 1600000000;
+    settings.unixClock = [&now] { return now++; };
+    TrackingService service(settings);
+    for (const std::int64_t expected : {1600000000, 1600000001}) {
+        ASSERT_TRUE(service.TrackingQuery("ems", "EA123456789CN").Found());
+        const auto fields = FormFields(ParseHead(fake.Requests().back()).target.substr(2));
+        const std::map<std::string, std::string> byName(fields.begin(), fields.end());
+        EXPECT_EQ(byName.at("timestamp"), std::to_string(expected));
+        EXPECT_EQ(byName.at("sign"),
+                  OpenSslMd5(std::string(kSecret) + "EA123456789CN" + std::to_string(expected), false));
+    }
+}
+
+TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(FakeReply::Json(
+        R"({"message":"ok","state":"0","status":"200","condition":"F00","ischeck":"0","com":"yuantong","nu":"1","data":[{"time":"2024-05-01 10:00:00","ftime":"2024-05-01 10:00:00","context":"c"}]})"));
+    TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
+    struct Case {
+        const char* name;
+        Text classicCode, number;
+        std::string param;  // as the fake must receive it
+    };
+    const std::vector<Case> cases = {
+        {"plain", "yuantong", "YT9693083639795",
+         R"({"com":"yuantong","num":"YT9693083639795","order":"asc"})"},
+        {"a code that differs from the classic one", "huitong", "5500012345678",
+         R"({"com":"huitongkuaidi","num":"5500012345678","order":"asc"})"},
+        {"quotes and Chinese in the number", "ems", Gbk("号\"1\\2&3"),
+         "{\"com\":\"ems\",\"num\":\"号\\\"1\\\\2&3\",\"order\":\"asc\"}"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(service.TrackingQuery(cases[i].classicCode, cases[i].number).Found());
+        ASSERT_EQ(fake.Requests().size(), i + 1);
+        const Head head = ParseHead(fake.Requests()[i]);
+        EXPECT_EQ(head.method, "POST");
+        EXPECT_EQ(head.target, "/poll/query.do");
+        const std::string body = fake.Bodies()[i];
+        EXPECT_EQ(head.lines,
+                  (std::vector<std::string>{"Host: " + fake.Host(), "Accept-Encoding: gzip, deflate",
+                                            "User-Agent: youjixing/1.0", "Accept: application/json",
+                                            "Content-Type: application/x-www-form-urlencoded",
+                                            "Content-Length: " + std::to_string(body.size())}));
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"customer", kCustomer},
+            {"sign", OpenSslMd5(cases[i].param + kKey + kCustomer, true)},
+            {"param", cases[i].param}};
+        EXPECT_EQ(FormFields(body), expected);
+        EXPECT_EQ(body.find(kKey), std::string::npos) << "the key went out";
+    }
+}
+
+TEST(ProviderRequest, ACompanyTheServiceLacksSendsNothing) {
+    FakeTrackingService fake(test::TestTls());
+    TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
+    const TrackingResult result = service.TrackingQuery("anjie", "123456789");
+    EXPECT_EQ(result.outcome, TrackingResult::Outcome::Unserved);
+    EXPECT_EQ(GbkToUtf8(result.shownReason), "当前的查询接口(快递100)不支持查询该快递公司");
+    EXPECT_TRUE(fake.Requests().empty());
+}
+
+struct AnswerCase {
+    const char* name;
+    FakeReply reply;
+    TrackingResult::Outcome outcome;
+    std::vector<std::string> steps;  // "time|context", UTF-8
+    std::string shown;               // the reason the user sees, UTF-8
+};
+
+void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
+    FakeTrackingService fake(test::TestTls());
+    TrackingService service(Settings(kind, fake, 1500));
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.Queue(c.reply);
+        const TrackingResult result = service.TrackingQuery("yuantong", "7151900624");
+        EXPECT_EQ(result.outcome, c.outcome) << result.reason;
+        std::vector<std::string> steps;
+        for (const TrackingStep& step : result.steps)
+            steps.push_back(GbkToUtf8(step.time) + "|" + GbkToUtf8(step.description));
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(GbkToUtf8(result.shownReason), c.shown);
+    }
+}
+
+TEST(IckdSignedAnswer, ReadsStepsAndEveryDocumentedFailure) {
+    const auto failed = TrackingResult::Outcome::Failed;
+    const auto found = TrackingResult::Outcome::Found;
+    const auto error = [](const std::string& code, const std::string& message = "") {
+        return FakeReply::Json(R"({"status":"0","errCode":")" + code + R"(","message":")" + message +
+                               R"(","data":[]})");
+    };
+    ExpectAnswers(
+        ProviderKind::IckdSigned,
+        {
+            {"the document's example, shortened",
+             FakeReply::Json(
+                 R"({"status":"3","message":"","errCode":"0","data":[{"time":"2013-02-23 17:10","context":"辽宁省大连市中山区四部公司 的收件员 王光 已收件"},{"time":"2013-02-26 16:47","context":"客户 同事收发家人 已签收 派件员 张金达"}],"html":"","mailNo":"7151900624","expTextName":"圆通快递","expSpellName":"yuantong","update":"1362656241","cache":"186488","ord":"ASC"})"),
+             found,
+             {"2013-02-23 17:10|辽宁省大连市中山区四部公司 的收件员 王光 已收件",
+              "2013-02-26 16:47|客户 同事收发家人 已签收 派件员 张金达"},
+             ""},
+            {"numbers as numbers, with a UTF-8 BOM",
+             FakeReply::Json("\xEF\xBB\xBF"
+                             R"({"status":2,"errCode":0,"data":[{"time":"t","context":"派送中"}]})"),
+             found,
+             {"t|派送中"},
+             ""},
+            {"number not found", error("1"), failed, {}, "单号不存在"},
+            {"bad credentials", error("2"), failed, {}, "验证码错误(id 或 secret 不正确)"},
+            {"quota used up", error("22"), failed, {}, "API查询量耗尽"},
+            {"service error", error("4"), failed, {}, "程序内部错误"},
+            {"an undocumented code shows the message", error("99", "服务维护中"), failed, {}, "服务维护中"},
+            {"an undocumented code without a message", error("99"), failed, {}, "查询接口返回错误(代码 99)"},
+            {"a code past any integer",
+             FakeReply::Json(R"({"status":0,"errCode":5.5e22,"data":[]})"),
+             failed,
+             {},
+             "查询接口返回错误(代码 9000000000000000)"},
+            {"status 0 alone",
+             FakeReply::Json(R"({"status":"0","errCode":"0","message":"","data":[]})"),
+             failed,
+             {},
+             ""},
+            {"no steps yet",
+             FakeReply::Json(R"({"status":"1","errCode":"0","message":"","data":[]})"),
+             failed,
+             {},
+             "暂无物流信息"},
+            {"malformed JSON", FakeReply::Json(R"({"status":"3","data":[)"), failed, {}, ""},
+            {"a JSON array", FakeReply::Json("[]"), failed, {}, ""},
+            {"an HTML error page",
+             FakeReply::Body("<html><body>502 Bad Gateway</body></html>", 502),
+             failed,
+             {},
+             ""},
+            {"a slow answer within the wait",
+             FakeReply::Json(R"({"status":"3","errCode":"0","data":[{"time":"t","context":"c"}]})", 200, 400),
+             found,
+             {"t|c"},
+             ""},
+            {"an answer slower than the wait", FakeReply::Json("{}", 200, 5000), failed, {}, ""},
+        });
+}
+
+TEST(Kuaidi100Answer, ReadsStepsAndEveryDocumentedFailure) {
+    const auto failed = TrackingResult::Outcome::Failed;
+    const auto found = TrackingResult::Outcome::Found;
+    const auto refusal = [](const std::string& code, const std::string& message) {
+        return FakeReply::Json(R"({"result":false,"returnCode":")" + code + R"(","message":")" + message +
+                               R"("})");
+    };
+    ExpectAnswers(
+        ProviderKind::Kuaidi100,
+        {
+            {"steps in the order sent",
+             FakeReply::Json(
+                 R"({"message":"ok","nu":"7151900624","ischeck":"1","com":"yuantong","status":"200","state":"3","condition":"F00","data":[{"time":"2024-05-01 08:00:00","ftime":"2024-05-01 08:00:00","context":"已揽收"},{"time":"2024-05-02 18:00:00","ftime":"2024-05-02 18:00:00","context":"已签收"}]})"),
+             found,
+             {"2024-05-01 08:00:00|已揽收", "2024-05-02 18:00:00|已签收"},
+             ""},
+            {"only ftime",
+             FakeReply::Json(R"({"message":"ok","status":"200","data":[{"ftime":"f","context":"c"}]})"),
+             found,
+             {"f|c"},
+             ""},
+            {"number not found",
+             refusal("500", "查询无结果，请隔段时间再查"),
+             failed,
+             {},
+             "查询无结果，请隔段时间再查"},
+            {"bad credentials", refusal("503", "验证签名失败"), failed, {}, "验证签名失败"},
+            {"quota used up", refusal("601", "POLL:KEY已过期"), failed, {}, "POLL:KEY已过期"},
+            {"service error", refusal("502", "服务器繁忙"), failed, {}, "服务器繁忙"},
+            {"a credential echoed back is masked",
+             refusal("400", std::string("找不到 customer=") + kCustomer + " key=" + kKey),
+             failed,
+             {},
+             "找不到 customer=*** key=***"},
+            {"a message of lines and control characters becomes one line",
+             refusal("400", "第一行\\n第二行\\t!"),
+             failed,
+             {},
+             "第一行 第二行 !"},
+            {"a refusal without a message",
+             FakeReply::Json(R"({"result":false,"returnCode":"501"})"),
+             failed,
+             {},
+             "查询接口返回错误(代码 501)"},
+            {"a code that echoes the key",
+             FakeReply::Json(R"({"result":false,"returnCode":"50)" + std::string(kKey) + R"("})"),
+             failed,
+             {},
+             "查询接口返回错误(代码 50***)"},
+            {"no steps yet",
+             FakeReply::Json(R"({"message":"ok","status":"200","data":[]})"),
+             failed,
+             {},
+             "暂无物流信息"},
+            {"malformed JSON", FakeReply::Json(R"({"message":"ok",)"), failed, {}, ""},
+            {"an HTML error page",
+             FakeReply::Body("<html><body>404 Not Found</body></html>", 404),
+             failed,
+             {},
+             ""},
+            {"a slow answer within the wait",
+             FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})", 200,
+                             400),
+             found,
+             {"t|c"},
+             ""},
+            {"an answer slower than the wait", FakeReply::Json("{}", 200, 5000), failed, {}, ""},
+        });
+}
+
+TEST(ProviderAnswer, AVeryLongServiceMessageIsShortened) {
+    FakeTrackingService fake(test::TestTls());
+    TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
+    fake.Queue(FakeReply::Json(R"({"result":false,"returnCode":"400","message":")" + std::string(5000, 'x') +
+                               R"("})"));
+    const TrackingResult result = service.TrackingQuery("ems", "EA123456789CN");
+    EXPECT_EQ(GbkToUtf8(result.shownReason), std::string(200, 'x') + "…");
+}
+
+// Certificates are checked against the system's store and the extra CA file, never skipped; a
+// server that never finishes the handshake ends the query within the connect time-out.
+TEST(ProviderTls, AnUntrustedOrSilentServerIsAFailedQueryNotAHang) {
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(
+        FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})"));
+
+    TrackingSettings untrusted = Settings(ProviderKind::Kuaidi100, fake);
+    untrusted.fetch.caFile.clear();
+    TrackingResult result = TrackingService(untrusted).TrackingQuery("ems", "EA123456789CN");
+    EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
+    EXPECT_NE(result.reason.find("transfer failed"), std::string::npos) << result.reason;
+    EXPECT_TRUE(fake.Requests().empty()) << "a request went to a server whose certificate failed";
+    EXPECT_GE(fake.FailedHandshakes(), 1);
+
+    EXPECT_TRUE(TrackingService(Settings(ProviderKind::Kuaidi100, fake))
+                    .TrackingQuery("ems", "EA123456789CN")
+                    .Found());
+
+    fake.StallHandshakes(true);
+    TrackingSettings silent = Settings(ProviderKind::Kuaidi100, fake, 60000);
+    silent.fetch.connectTimeoutMs = 300;
+    result = TrackingService(silent).TrackingQuery("ems", "EA123456789CN");
+    EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
+    EXPECT_NE(result.reason.find("transfer failed"), std::string::npos) << result.reason;
+    EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000));
+}
+
+// The plain-HTTP fake stands in for a server that would take a secure query back to plain HTTP.
+TEST(ProviderTls, ARedirectFromHttpsToPlainHttpIsNotFollowed) {
+    FakeTrackingService plain;
+    plain.SetDefault(
+        FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})"));
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(FakeReply::Redirect("http://" + plain.Host() + "/poll/query.do"));
+    EXPECT_FALSE(TrackingService(Settings(ProviderKind::Kuaidi100, fake))
+                     .TrackingQuery("ems", "EA123456789CN")
+                     .Found());
+    EXPECT_EQ(fake.Requests().size(), 1u);
+    EXPECT_TRUE(plain.Requests().empty());
+}
+
+TEST(Kuaidi100Codes, EveryBuiltInCourierIsMappedOrDeclaredUnserved) {
+    CourierTable table;
+    ASSERT_TRUE(BuildCourierTable(table.names, table.codes));
+    std::vector<std::string> unserved;
+    for (const Text& classic : table.codes) {
+        const std::string code = Kuaidi100CompanyCode(classic);
+        if (code.empty()) {
+            unserved.push_back(classic);
+            continue;
+        }
+        for (const char c : code) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << code;
+    }
+    EXPECT_EQ(unserved, (std::vector<std::string>{"anjie", "chengguang", "fengda"}));
+    // Codes from 快递100's own documents.
+    for (const auto& [classic, code] :
+         std::vector<std::pair<std::string, std::string>>{{"ems", "ems"},
+                                                          {"huitong", "huitongkuaidi"},
+                                                          {"pingyou", "youzhengguonei"},
+                                                          {"sure", "suer"},
+                                                          {"debang", "debangwuliu"},
+                                                          {"yousu", "youshuwuliu"},
+                                                          {"dsu", "dsukuaidi"},
+                                                          {"xinfeng", "xinfengwuliu"},
+                                                          {"jiayunmei", "jiayunmeiwuliu"},
+                                                          {"shunfeng", "shunfeng"},
+                                                          {"zhaijisong", "zhaijisong"}}) {
+        EXPECT_EQ(Kuaidi100CompanyCode(classic), code) << classic;
+    }
+    EXPECT_EQ(Kuaidi100CompanyCode("nosuchcode"), "");
+}
+
+}  // namespace
+}  // namespace yjx
