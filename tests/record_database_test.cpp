@@ -622,3 +622,99 @@ TEST_F(RecordDatabaseTest, ClearLeavesNoDeletedTextReadableInTheFile) {
 
 }  // namespace
 }  // namespace yjx
+
+namespace yjx {
+namespace {
+
+// Start-up takes a numbered file at its word, read from a mark beside the records, only while no
+// program has written to the file since that numbering.
+class NumberingMarkTest : public RecordDatabaseTest {
+protected:
+    std::string Numbered(int records) {
+        const std::string path = History({});
+        RunSql(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(records) +
+                         ") INSERT INTO records SELECT 0, '备注', 'EMS快递', 'ems', 'N' || i, 't' FROM n;"
+                         "DELETE FROM records WHERE rowid IN (5, 6, 700)");
+        RecordDatabase db;
+        EXPECT_TRUE(db.Open(path));
+        EXPECT_TRUE(db.NumberRecords("id"));
+        return path;
+    }
+
+    // Overwrites a page of records in the middle, as a disk would, without touching the header.
+    static void SpoilAPageOfRecords(const std::string& path) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096 * 20);
+        const std::string garbage(4096, '\x5a');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+
+    static std::string Ids(const std::string& path) {
+        return QuerySql(path, "SELECT group_concat(id) FROM (SELECT id FROM records ORDER BY rowid LIMIT 8)");
+    }
+};
+
+TEST_F(NumberingMarkTest, AnUnchangedFileIsNotReadAgain) {
+    const std::string path = Numbered(3000);
+    SpoilAPageOfRecords(path);
+    // Were the records read, the spoilt page would fail the numbering.
+    ASSERT_TRUE(db_.Open(path));
+    EXPECT_TRUE(db_.NumberRecords("id"));
+    EXPECT_EQ(db_.RecordCount(), 2997);
+    db_.GoTo(1);
+    EXPECT_EQ(db_.ReadText(kNumber), "N1");
+    db_.GoTo(2997);
+    EXPECT_EQ(db_.ReadText(kNumber), "N3000");
+    db_.GoTo(5);
+    EXPECT_EQ(db_.ReadText(kNumber), "N7");  // the gaps in the record order are kept
+}
+
+TEST_F(NumberingMarkTest, AnyOtherProgramsWriteMakesTheNextStartReadEverything) {
+    struct Case {
+        const char* name;
+        const char* change;
+        std::int64_t count;
+        const char* ids;  // the first eight, after the numbering at the next start
+    };
+    const std::vector<Case> cases = {
+        {"a row added", "INSERT INTO records VALUES(0, 'r', 'c', 'x', 'ADDED', 't')", 998, "1,2,3,4,5,6,7,8"},
+        {"a row deleted", "DELETE FROM records WHERE rowid = 2", 996, "1,2,3,4,5,6,7,8"},
+        {"ids changed", "UPDATE records SET id = 99 WHERE rowid < 4", 997, "1,2,3,4,5,6,7,8"},
+        {"a field written", "UPDATE records SET 备注名称 = '改' WHERE rowid = 1", 997, "1,2,3,4,5,6,7,8"},
+        {"switched to WAL", "PRAGMA journal_mode = WAL", 997, "1,2,3,4,5,6,7,8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(cwd_.Path("History.dat"));
+        const std::string path = Numbered(1000);
+        RunSql(path, c.change);
+        RecordDatabase db;
+        ASSERT_TRUE(db.Open(path));
+        EXPECT_TRUE(db.NumberRecords("id"));
+        EXPECT_EQ(db.RecordCount(), c.count);
+        EXPECT_EQ(Ids(path), c.ids);
+        EXPECT_EQ(QuerySql(path, "SELECT max(id) = count(*) FROM records"), "1");
+    }
+}
+
+TEST_F(NumberingMarkTest, OurOwnChangesKeepTheMarkTrue) {
+    const std::string path = Numbered(3000);
+    {
+        RecordDatabase db;
+        ASSERT_TRUE(db.Open(path));
+        ASSERT_TRUE(db.NumberRecords("id"));
+        ASSERT_TRUE(db.Add({Value{}, Text("r"), Text("c"), Text("x"), Text("LAST")}));
+        ASSERT_TRUE(db.Delete(db.KeyOf(1), kNumber, Text("N1")));
+        ASSERT_TRUE(db.NumberRecords("id"));
+    }
+    SpoilAPageOfRecords(path);
+    ASSERT_TRUE(db_.Open(path));
+    EXPECT_TRUE(db_.NumberRecords("id"));  // taken at its word: the spoilt page is not read
+    EXPECT_EQ(db_.RecordCount(), 2997);
+    db_.GoTo(2997);
+    EXPECT_EQ(db_.ReadText(kNumber), "LAST");
+}
+
+}  // namespace
+}  // namespace yjx

@@ -3,11 +3,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "platform/store/field_conversion.h"
+#include "platform/text/text.h"
 
 namespace yjx {
 namespace {
@@ -161,6 +165,7 @@ bool RecordTable::LoadRowids() {
         return Damage("reading the record order");
     AdoptRecordOrder(std::move(ids));
     numberedField_ = -1;
+    markCurrent_ = false;
     return true;
 }
 
@@ -189,6 +194,92 @@ void RecordTable::Sync() {
     if (version != -1 && version != dataVersion_ && LoadRowids()) dataVersion_ = version;
 }
 
+namespace {
+
+constexpr std::size_t kMostMarkedRuns = 256;
+// Beyond this a history is read at every start; a crafted mark can make it hold no more than this.
+constexpr std::int64_t kMostMarkedRecords = std::int64_t{1} << 24;
+
+// SQLite's change counter of the file, from its header; nothing for a file in WAL mode, whose commits
+// don't count there, or a header that can't be read.
+std::optional<std::uint32_t> ChangeCounter(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[100] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+    if (header[18] != 1 || header[19] != 1) return std::nullopt;
+    return static_cast<std::uint32_t>(header[24]) << 24 | static_cast<std::uint32_t>(header[25]) << 16 |
+           static_cast<std::uint32_t>(header[26]) << 8 | header[27];
+}
+
+}  // namespace
+
+bool RecordTable::AdoptMark(int index) {
+    const auto counter = ChangeCounter(path_);
+    if (!counter) return false;
+    Statement mark = Prepare(db_, "SELECT records, counter, runs FROM yjx_numbering WHERE field = ?");
+    if (!mark) return false;  // no mark yet
+    sqlite3_bind_text(mark.get(), 1, Field(index).name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(mark.get()) != SQLITE_ROW) return false;
+    const std::int64_t records = sqlite3_column_int64(mark.get(), 0);
+    // A mark no numbering of ours could have written is no mark.
+    if (records < 0 || records > kMostMarkedRecords || sqlite3_column_int64(mark.get(), 1) != *counter)
+        return false;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mark.get(), 2));
+    std::vector<std::int64_t> ids;
+    ids.reserve(static_cast<std::size_t>(records));
+    for (const Text& run : Split(text ? text : "", ",")) {
+        const TextArray ends = Split(run, "-");
+        if (ends.size() != 2) return false;
+        const std::int64_t first = std::strtoll(ends[0].c_str(), nullptr, 10);
+        const std::int64_t last = std::strtoll(ends[1].c_str(), nullptr, 10);
+        if (last < first || (!ids.empty() && first <= ids.back()) ||
+            last - first >= records - static_cast<std::int64_t>(ids.size()))
+            return false;
+        for (std::int64_t id = first; id <= last; ++id) ids.push_back(id);
+    }
+    if (static_cast<std::int64_t>(ids.size()) != records) return false;
+    AdoptRecordOrder(std::move(ids));
+    markCurrent_ = true;
+    return true;
+}
+
+void RecordTable::WriteMark(int index) {
+    markCurrent_ = false;
+    std::string runs;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rowids_.size();) {
+        std::size_t j = i;
+        while (j + 1 < rowids_.size() && rowids_[j + 1] == rowids_[j] + 1) ++j;
+        if (++count > kMostMarkedRuns) return;  // a file full of gaps is read again at the next start
+        runs += (runs.empty() ? "" : ",") + std::to_string(rowids_[i]) + "-" + std::to_string(rowids_[j]);
+        i = j + 1;
+    }
+    // The mark goes in with the numbering it describes; a file that won't take it goes without.
+    if (!Exec(db_, "SAVEPOINT mark")) return;
+    bool written =
+        Exec(db_,
+             "CREATE TABLE IF NOT EXISTS yjx_numbering(field TEXT PRIMARY KEY, records INTEGER NOT NULL,"
+             " counter INTEGER NOT NULL, runs TEXT NOT NULL)");
+    // Our write lock is held by now, so the counter read here is the one this commit raises by one.
+    const auto counter = ChangeCounter(path_);
+    Statement put = written && counter
+                        ? Prepare(db_, "INSERT OR REPLACE INTO yjx_numbering VALUES(?, ?, ?, ?)")
+                        : nullptr;
+    if (put) {
+        sqlite3_bind_text(put.get(), 1, Field(index).name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(put.get(), 2, Count());
+        sqlite3_bind_int64(put.get(), 3, static_cast<std::uint32_t>(*counter + 1));
+        sqlite3_bind_text(put.get(), 4, runs.c_str(), -1, SQLITE_TRANSIENT);
+        written = sqlite3_step(put.get()) == SQLITE_DONE;
+    } else {
+        written = false;
+    }
+    put.reset();
+    if (!written) Exec(db_, "ROLLBACK TO mark");
+    Exec(db_, "RELEASE mark");
+    markCurrent_ = written;
+}
+
 std::int64_t RecordTable::RecordOf(std::int64_t key) const {
     const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), key);
     return it != rowids_.end() && *it == key ? (it - rowids_.begin()) + 1 : 0;
@@ -202,6 +293,12 @@ bool RecordTable::NumberRecords(int index) {
     const std::int64_t known =
         index == numberedField_ && version == dataVersion_ && numberedCount_ <= Count() ? numberedCount_ : 0;
     numberedField_ = -1;
+    if (known == 0 && AdoptMark(index)) {
+        dataVersion_ = version;
+        numberedField_ = index;
+        numberedCount_ = Count();
+        return true;
+    }
     Statement scan = Prepare(
         db_, "SELECT rowid, " + Quoted(Field(index).name) + " FROM records WHERE rowid > ? ORDER BY rowid");
     if (!scan) return Fail("numbering the records");
@@ -240,17 +337,17 @@ bool RecordTable::NumberRecords(int index) {
         return Damage("numbering the records");
     AdoptRecordOrder(std::move(ids));
     dataVersion_ = version;
-    if (!writes.empty()) {
+    if (!writes.empty() || !markCurrent_) {
         const std::string column = Quoted(Field(index).name);
         Transaction transaction(db_);
-        if (!transaction.Began()) return Fail("numbering the records");
-        if (onlyShiftedDown) {
+        if (!transaction.Began()) return writes.empty() || Fail("numbering the records");
+        if (!writes.empty() && onlyShiftedDown) {
             Statement shift =
                 Prepare(db_, "UPDATE records SET " + column + " = " + column + " - 1 WHERE rowid >= ?");
             if (!shift) return Fail("numbering the records");
             sqlite3_bind_int64(shift.get(), 1, writes.front().first);
             if (sqlite3_step(shift.get()) != SQLITE_DONE) return Fail("numbering the records");
-        } else {
+        } else if (!writes.empty()) {
             Statement update = Prepare(db_, "UPDATE records SET " + column + " = ? WHERE rowid = ?");
             if (!update) return Fail("numbering the records");
             for (const auto& [rowid, number] : writes) {
@@ -260,8 +357,12 @@ bool RecordTable::NumberRecords(int index) {
                 if (sqlite3_step(update.get()) != SQLITE_DONE) return Fail("numbering the records");
             }
         }
-        if (!transaction.Commit()) return Fail("numbering the records");
-        DropWindows();
+        WriteMark(index);
+        if (!transaction.Commit()) {
+            markCurrent_ = false;
+            return writes.empty() || Fail("numbering the records");
+        }
+        if (!writes.empty()) DropWindows();
     }
     numberedField_ = index;
     numberedCount_ = Count();
@@ -388,6 +489,7 @@ std::int64_t RecordTable::Append(const std::vector<std::pair<int, Value>>& store
             return 0;
         }
     }
+    markCurrent_ = false;
     const std::int64_t rowid = sqlite3_last_insert_rowid(db_);
     {
         // Done only once it reads back: a damaged file can take a row it will never show again.
@@ -417,6 +519,7 @@ bool RecordTable::Remove(std::int64_t key, int index, const Value& stored) {
     sqlite3_bind_int64(remove.get(), 1, key);
     Bind(remove.get(), 2, stored);
     if (sqlite3_step(remove.get()) != SQLITE_DONE) return Fail("removing a record");
+    markCurrent_ = false;
     if (sqlite3_changes(db_) != 1) {
         lastError_ = "removing a record: it is gone or has changed";
         return false;
@@ -447,6 +550,7 @@ bool RecordTable::RemoveAll() {
     // The records are gone either way; a VACUUM refused (another program reading, say) leaves their
     // bytes in free pages until the next delete of everything.
     if (!Exec(db_, "VACUUM")) Fail("vacuuming after deleting every record");
+    markCurrent_ = false;
     rowids_.clear();
     numberedCount_ = 0;
     DropWindows();

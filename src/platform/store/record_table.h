@@ -79,6 +79,11 @@ private:
     bool Fail(const char* what);
     bool Damage(const char* what);
     bool LoadRowids();
+    // The mark of the last numbering, kept in the file beside the records: the record order as runs
+    // of rowids, and SQLite's change counter of the file once that numbering was committed. While
+    // the counter is unchanged nobody has written to the file since, and the order need not be read.
+    bool AdoptMark(int index);
+    void WriteMark(int index);
     void AdoptRecordOrder(std::vector<std::int64_t> ids);
     void DropWindows();
     std::int64_t DataVersion();
@@ -109,6 +114,7 @@ private:
     std::string lastError_;
     int lastCode_ = 0;
     bool readFailed_ = false;
+    bool markCurrent_ = false;  // the file's mark describes the record order we hold
     // A lock held by another program is waited for until then, once per spell of locks.
     std::chrono::steady_clock::time_point busyUntil_{};
 };
