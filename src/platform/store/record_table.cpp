@@ -243,7 +243,7 @@ bool RecordTable::AdoptMark(int index) {
     return true;
 }
 
-void RecordTable::WriteMark(int index) {
+void RecordTable::WriteMark(int index, std::int64_t readAt) {
     markCurrent_ = false;
     std::string runs;
     std::size_t count = 0;
@@ -270,7 +270,9 @@ void RecordTable::WriteMark(int index) {
         sqlite3_bind_int64(put.get(), 2, Count());
         sqlite3_bind_int64(put.get(), 3, static_cast<std::uint32_t>(*counter + 1));
         sqlite3_bind_text(put.get(), 4, runs.c_str(), -1, SQLITE_TRANSIENT);
-        written = sqlite3_step(put.get()) == SQLITE_DONE;
+        // Our write lock is held now: a commit by another program between our read of the record
+        // order and here would make the mark describe an order the file no longer has.
+        written = sqlite3_step(put.get()) == SQLITE_DONE && DataVersion() == readAt;
     } else {
         written = false;
     }
@@ -357,7 +359,7 @@ bool RecordTable::NumberRecords(int index) {
                 if (sqlite3_step(update.get()) != SQLITE_DONE) return Fail("numbering the records");
             }
         }
-        WriteMark(index);
+        WriteMark(index, version);
         if (!transaction.Commit()) {
             markCurrent_ = false;
             return writes.empty() || Fail("numbering the records");

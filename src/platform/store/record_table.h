@@ -83,7 +83,8 @@ private:
     // of rowids, and SQLite's change counter of the file once that numbering was committed. While
     // the counter is unchanged nobody has written to the file since, and the order need not be read.
     bool AdoptMark(int index);
-    void WriteMark(int index);
+    // `readAt`: the data version at which the record order was read.
+    void WriteMark(int index, std::int64_t readAt);
     void AdoptRecordOrder(std::vector<std::int64_t> ids);
     void DropWindows();
     std::int64_t DataVersion();
