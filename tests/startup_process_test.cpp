@@ -10,10 +10,11 @@
 
 namespace {
 
-std::string RunFrom(const QString& program, const QString& workingDirectory) {
+std::string RunFrom(const QString& program, const QString& workingDirectory,
+                    const QStringList& arguments = {}) {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
-    process.start(program, {});
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput().toStdString();
@@ -37,6 +38,21 @@ TEST(Startup, FindsHistoryBesideTheProgramWhateverTheCurrentDirectory) {
     // A History.dat in the folder it was started from is not the one it uses.
     yjx::test::MakeHistoryFile(elsewhere.filePath(QStringLiteral("History.dat")).toStdString());
     EXPECT_NE(RunFrom(program, elsewhere.path()).find("row=1 EA1234567CN\n"), std::string::npos);
+}
+
+TEST(Startup, QtsOwnCommandLineOptionsChangeNothing) {
+    QTemporaryDir programDir;
+    const QString program = programDir.filePath(QStringLiteral("startup_probe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STARTUP_PROBE), program));
+    yjx::test::MakeHistoryFile(programDir.filePath(QStringLiteral("History.dat")).toStdString());
+    const std::string plain = RunFrom(program, programDir.path());
+    EXPECT_NE(plain.find("rtl=0 title=邮迹星 - 1.0 style="), std::string::npos) << plain;
+    const std::string optioned =
+        RunFrom(program, programDir.path(),
+                {QStringLiteral("-reverse"), QStringLiteral("-qwindowtitle"), QStringLiteral("其他"),
+                 QStringLiteral("-style"), QStringLiteral("windows"), QStringLiteral("-stylesheet"),
+                 programDir.filePath(QStringLiteral("History.dat"))});
+    EXPECT_EQ(optioned, plain);
 }
 
 TEST(Startup, WithoutHistoryBesideTheProgramItSaysSoAndRunsOn) {

@@ -28,7 +28,12 @@ int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(Mai
 
 int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<void(MainWindow&)>& shown) {
     FontWarmUp fonts;
-    QApplication app(argc, argv);
+    // The program reads nothing from its command line, not even Qt's own options (-style, -reverse,
+    // -qwindowtitle …): Qt is given the program's name alone.
+    int qtArgc = 1;
+    char fallbackName[] = "youjixing";
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    QApplication app(qtArgc, qtArgv);
     PrepareApplication(app);
     QtDialogs qtDialogs;
     Dialogs& shownWith = dialogs ? *dialogs : qtDialogs;

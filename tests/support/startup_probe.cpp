@@ -3,6 +3,7 @@
 // instead of shown.
 #include <QApplication>
 #include <QDir>
+#include <QStyle>
 #include <QTimer>
 #include <cstdio>
 
@@ -17,6 +18,9 @@ int main(int argc, char* argv[]) {
         std::printf("cwd=%s\n", QDir::currentPath().toUtf8().constData());
         for (const auto& message : dialogs.Messages()) std::printf("message=%s\n", message.c_str());
         std::printf("companies=%d\n", window.快递查询页->组合框1->count());
+        std::printf("rtl=%d title=%s style=%s\n", QGuiApplication::isRightToLeft() ? 1 : 0,
+                    window.windowTitle().toUtf8().constData(),
+                    QApplication::style()->name().toUtf8().constData());
         std::printf("panel=%s\n", window.状态栏面板0->text().toUtf8().constData());
         for (int row = 0; row < window.历史记录页->超级列表框2->RowCount(); ++row) {
             std::printf("row=%s %s\n", window.历史记录页->超级列表框2->CellText(row, 0).c_str(),
