@@ -1,6 +1,7 @@
 // The real main window on the offscreen platform, with History.dat files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -376,6 +377,46 @@ TEST_F(WindowTest, ColumnHeadingClicksSortNothing) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
     EXPECT_EQ(window->历史记录页->超级列表框2->CellText(0, 1), "b");
     EXPECT_EQ(window->历史记录页->超级列表框2->CellText(1, 1), "a");
+}
+
+}  // namespace
+}  // namespace yjx
+
+namespace yjx {
+namespace {
+
+// What a screen reader hears, through Qt's accessibility interfaces.
+TEST_F(WindowTest, ScreenReadersHearTheWindowAndEachControlByItsLabel) {
+    test::MakeHistoryFile("History.dat");
+    auto window = Start();
+    const auto heard = [](QObject* object) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(object);
+        return a ? std::make_pair(a->role(), a->text(QAccessible::Name).toStdString())
+                 : std::make_pair(QAccessible::NoRole, std::string());
+    };
+    struct Case {
+        const char* what;
+        QObject* object;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"the window", window.get(), QAccessible::Window, "邮迹星 - 1.0"},
+        {"the company selector", window->快递查询页->组合框1, QAccessible::ComboBox, "请选择快递公司"},
+        {"the number box", window->快递查询页->快递单号, QAccessible::EditableText, "请输入快递单号:"},
+        {"the results list", window->快递查询页->超级列表框1, QAccessible::Table, "快递查询"},
+        {"the history list", window->历史记录页->超级列表框2, QAccessible::Table, "历史记录"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(heard(c.object), std::make_pair(c.role, std::string(c.name)));
+    }
+    // The popup menu's two items are there to be reached.
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(window->历史记录页->菜单);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->childCount(), 2);
+    EXPECT_EQ(menu->child(0)->text(QAccessible::Name), QStringLiteral("删除该记录"));
+    EXPECT_EQ(menu->child(1)->text(QAccessible::Name), QStringLiteral("全部删除"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -18,6 +19,15 @@ constexpr int kClientHeight = 330;
 constexpr int kOuterWidth = 405;
 constexpr int kOuterHeight = 349;
 
+// Screen readers meet the main window as a window named by its title; a plain top-level widget would
+// be announced as a bare panel.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget") && object && object->isWidgetType() &&
+        object->objectName() == QStringLiteral("窗口") && static_cast<QWidget*>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 QLabel* StatusPanel(const char* name, const char* text) {
     auto* panel = new QLabel(QString::fromUtf8(text));
     panel->setObjectName(QString::fromUtf8(name));
@@ -29,6 +39,8 @@ QLabel* StatusPanel(const char* name, const char* text) {
 
 MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
     : QWidget(nullptr), dialogs_(dialogs), tracking_(std::move(tracking)), history_(dialogs) {
+    static const bool accessibleInstalled = (QAccessible::installFactory(&MainWindowAccessible), true);
+    (void)accessibleInstalled;
     setObjectName(QStringLiteral("窗口"));
     setWindowTitle(QStringLiteral("邮迹星 - 1.0"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

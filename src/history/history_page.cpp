@@ -17,6 +17,8 @@ HistoryPage::HistoryPage(QTabWidget& tabs, Dialogs& dialogs, HistoryStore& store
             {{"id", 50}, {"备注名称", 100}, {"快递单号", 120}, {"快递公司", 100}, {"查询时间", 120}}, this),
         "超级列表框2", onPage(11, 30, 384, 226));
     BlackOnWhite(超级列表框2);
+    超级列表框2->setAccessibleName(
+        QStringLiteral("历史记录"));  // named by its page, as screen readers announce it
     HideSelectionWithoutFocus(超级列表框2);
     透明标签3 = MakeLabel("透明标签3", "双击记录可进行查询,右击弹出菜单", this, onPage(11, 256, 384, 24));
     透明标签3->setFocusPolicy(Qt::NoFocus);

@@ -49,6 +49,10 @@ QueryPage::QueryPage(QTabWidget& tabs, Dialogs& dialogs, TrackingService& tracki
     超级列表框1 =
         Named(new ReportList({{"时间", 120}, {"结果", 300}}, 分组框2), "超级列表框1", QRect(7, 17, 370, 156));
     BlackOnWhite(超级列表框1);
+    // A screen reader names each control by the label the user reads beside it.
+    组合框1->setAccessibleName(QStringLiteral("请选择快递公司"));
+    快递单号->setAccessibleName(QStringLiteral("请输入快递单号:"));
+    超级列表框1->setAccessibleName(QStringLiteral("快递查询"));
     HideSelectionWithoutFocus(超级列表框1);
     for (QWidget* w : std::initializer_list<QWidget*>{分组框1, 分组框2, 透明标签1, 透明标签2})
         w->setFocusPolicy(Qt::NoFocus);
