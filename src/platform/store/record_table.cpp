@@ -153,25 +153,25 @@ void RecordTable::DropWindows() {
 bool RecordTable::LoadRowids() {
     sqlite3_stmt* stmt = selectIds_.get();
     ResetOnExit reset(stmt);
-    std::vector<std::int64_t> ids;
-    ids.reserve(rowids_.size());
+    RecordOrder order;
+    bool ascending = true;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(stmt, 0));
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ascending = order.Append(sqlite3_column_int64(stmt, 0)) && ascending;
     if (rc != SQLITE_DONE) {
         readFailed_ = true;
         return Fail("reading the record order");
     }
-    if (!std::is_sorted(ids.begin(), ids.end()) || std::adjacent_find(ids.begin(), ids.end()) != ids.end())
-        return Damage("reading the record order");
-    AdoptRecordOrder(std::move(ids));
+    if (!ascending) return Damage("reading the record order");
+    AdoptRecordOrder(std::move(order));
     numberedField_ = -1;
     markCurrent_ = false;
     return true;
 }
 
 // The file's record order as just read.
-void RecordTable::AdoptRecordOrder(std::vector<std::int64_t> ids) {
-    rowids_ = std::move(ids);
+void RecordTable::AdoptRecordOrder(RecordOrder order) {
+    order_ = std::move(order);
     DropWindows();
     cursor = std::clamp<std::int64_t>(cursor, 1, std::max<std::int64_t>(Count(), 1));
 }
@@ -225,34 +225,30 @@ bool RecordTable::AdoptMark(int index) {
     if (records < 0 || records > kMostMarkedRecords || sqlite3_column_int64(mark.get(), 1) != *counter)
         return false;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mark.get(), 2));
-    std::vector<std::int64_t> ids;
-    ids.reserve(static_cast<std::size_t>(records));
+    RecordOrder order;
     for (const Text& run : Split(text ? text : "", ",")) {
         const TextArray ends = Split(run, "-");
         if (ends.size() != 2) return false;
         const std::int64_t first = std::strtoll(ends[0].c_str(), nullptr, 10);
         const std::int64_t last = std::strtoll(ends[1].c_str(), nullptr, 10);
-        if (last < first || (!ids.empty() && first <= ids.back()) ||
-            last - first >= records - static_cast<std::int64_t>(ids.size()))
+        if (last < first || last - first >= records - order.Count() || !order.Append(first, last))
             return false;
-        for (std::int64_t id = first; id <= last; ++id) ids.push_back(id);
     }
-    if (static_cast<std::int64_t>(ids.size()) != records) return false;
-    AdoptRecordOrder(std::move(ids));
+    if (order.Count() != records) return false;
+    AdoptRecordOrder(std::move(order));
     markCurrent_ = true;
     return true;
 }
 
 void RecordTable::WriteMark(int index, std::int64_t readAt) {
     markCurrent_ = false;
+    // A file full of gaps is read again at the next start.
+    if (order_.Runs().size() > kMostMarkedRuns) return;
     std::string runs;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < rowids_.size();) {
-        std::size_t j = i;
-        while (j + 1 < rowids_.size() && rowids_[j + 1] == rowids_[j] + 1) ++j;
-        if (++count > kMostMarkedRuns) return;  // a file full of gaps is read again at the next start
-        runs += (runs.empty() ? "" : ",") + std::to_string(rowids_[i]) + "-" + std::to_string(rowids_[j]);
-        i = j + 1;
+    for (std::size_t i = 0; i < order_.Runs().size(); ++i) {
+        const std::int64_t first = order_.Runs()[i].first;
+        runs += (runs.empty() ? "" : ",") + std::to_string(first) + "-" +
+                std::to_string(first + order_.RunLength(i) - 1);
     }
     // The mark goes in with the numbering it describes; a file that won't take it goes without.
     if (!Exec(db_, "SAVEPOINT mark")) return;
@@ -282,11 +278,6 @@ void RecordTable::WriteMark(int index, std::int64_t readAt) {
     markCurrent_ = written;
 }
 
-std::int64_t RecordTable::RecordOf(std::int64_t key) const {
-    const auto it = std::lower_bound(rowids_.begin(), rowids_.end(), key);
-    return it != rowids_.end() && *it == key ? (it - rowids_.begin()) + 1 : 0;
-}
-
 bool RecordTable::NumberRecords(int index) {
     const FieldType type = Field(index).type;
     if (!IsNumeric(type) || Field(index).isRowKey) return false;
@@ -304,19 +295,19 @@ bool RecordTable::NumberRecords(int index) {
     Statement scan = Prepare(
         db_, "SELECT rowid, " + Quoted(Field(index).name) + " FROM records WHERE rowid > ? ORDER BY rowid");
     if (!scan) return Fail("numbering the records");
-    sqlite3_bind_int64(
-        scan.get(), 1,
-        known > 0 ? rowids_[static_cast<std::size_t>(known - 1)] : std::numeric_limits<std::int64_t>::min());
-    std::vector<std::int64_t> ids(rowids_.begin(), rowids_.begin() + known);
-    ids.reserve(rowids_.size());
+    sqlite3_bind_int64(scan.get(), 1, known > 0 ? Key(known) : std::numeric_limits<std::int64_t>::min());
+    RecordOrder ids = order_;
+    ids.Truncate(known);
+    bool ascending = true;
     std::vector<std::pair<std::int64_t, Value>> writes;
     // After a delete every later record holds its old number, one too high: one UPDATE moves them all
     // down, as cheaply as any other program would, instead of one statement per record.
     bool onlyShiftedDown = true;
     int rc;
     while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
-        ids.push_back(sqlite3_column_int64(scan.get(), 0));
-        const auto n = static_cast<std::int64_t>(ids.size());
+        const std::int64_t rowid = sqlite3_column_int64(scan.get(), 0);
+        ascending = ids.Append(rowid) && ascending;
+        const std::int64_t n = ids.Count();
         Value number;
         Converted(type, n, number);
         number = Stored(type, std::move(number));
@@ -325,7 +316,7 @@ bool RecordTable::NumberRecords(int index) {
             const auto* whole = std::get_if<std::int64_t>(&held);
             onlyShiftedDown =
                 onlyShiftedDown && std::holds_alternative<std::int64_t>(number) && whole && *whole == n + 1;
-            writes.emplace_back(ids.back(), std::move(number));
+            writes.emplace_back(rowid, std::move(number));
         } else if (!writes.empty()) {
             onlyShiftedDown = false;  // the records to move are not one run up to the end
         }
@@ -335,8 +326,7 @@ bool RecordTable::NumberRecords(int index) {
         return Fail("numbering the records");
     }
     scan.reset();
-    if (!std::is_sorted(ids.begin(), ids.end()) || std::adjacent_find(ids.begin(), ids.end()) != ids.end())
-        return Damage("numbering the records");
+    if (!ascending) return Damage("numbering the records");
     AdoptRecordOrder(std::move(ids));
     dataVersion_ = version;
     if (!writes.empty() || !markCurrent_) {
@@ -405,12 +395,12 @@ bool RecordTable::LoadWindow(std::int64_t n, Window& w, const std::string& sql, 
     }
     sqlite3_stmt* stmt = w.select.get();
     ResetOnExit reset(stmt);
-    sqlite3_bind_int64(stmt, 1, rowids_[static_cast<std::size_t>(n - 1)]);
+    sqlite3_bind_int64(stmt, 1, Key(n));
     sqlite3_bind_int(stmt, 2, kWindowRows);
     if (chars > 0) sqlite3_bind_int(stmt, 3, chars);
     int rc = SQLITE_DONE;
     for (std::int64_t next = n; next <= Count() && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++next) {
-        if (sqlite3_column_int64(stmt, 0) != rowids_[static_cast<std::size_t>(next - 1)]) break;
+        if (sqlite3_column_int64(stmt, 0) != Key(next)) break;
         w.values.push_back(Column(stmt, 1));
     }
     if (!Stepped(rc)) {
@@ -429,7 +419,7 @@ std::string RecordTable::StorageClass(std::int64_t n, int index) {
     Statement query =
         Prepare(db_, "SELECT typeof(" + Quoted(Field(index).name) + ") FROM records WHERE rowid = ?");
     if (!query) return "null";
-    sqlite3_bind_int64(query.get(), 1, rowids_[static_cast<std::size_t>(n - 1)]);
+    sqlite3_bind_int64(query.get(), 1, Key(n));
     const int rc = sqlite3_step(query.get());
     if (rc == SQLITE_ROW) return reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
     if (!Stepped(rc)) {
@@ -502,11 +492,8 @@ std::int64_t RecordTable::Append(const std::vector<std::pair<int, Value>>& store
             return 0;
         }
     }
-    if (!rowids_.empty() && rowid < rowids_.back()) {
-        LoadRowids();  // a reused rowid lands before the end; the file's order is what counts
-    } else {
-        rowids_.push_back(rowid);
-    }
+    // A reused rowid lands before the end; the file's order is what counts.
+    if (!order_.Append(rowid)) LoadRowids();
     return RecordOf(rowid);
 }
 
@@ -527,7 +514,7 @@ bool RecordTable::Remove(std::int64_t key, int index, const Value& stored) {
         return false;
     }
     if (const std::int64_t n = RecordOf(key); n > 0) {
-        rowids_.erase(rowids_.begin() + (n - 1));
+        order_.Erase(n);
         // The records behind it moved up, and their numbers with them.
         if (numberedField_ >= 0 && n <= numberedCount_) numberedCount_ = n - 1;
     }
@@ -553,7 +540,7 @@ bool RecordTable::RemoveAll() {
     // bytes in free pages until the next delete of everything.
     if (!Exec(db_, "VACUUM")) Fail("vacuuming after deleting every record");
     markCurrent_ = false;
-    rowids_.clear();
+    order_.Clear();
     numberedCount_ = 0;
     DropWindows();
     return true;

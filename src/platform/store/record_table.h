@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/store/field_value.h"
+#include "platform/store/record_order.h"
 #include "platform/store/sqlite_statement.h"
 
 namespace yjx {
@@ -27,7 +28,7 @@ public:
     const std::string& Path() const { return path_; }
     const std::vector<FieldDef>& Fields() const { return fields_; }
     const FieldDef& Field(int index) const { return fields_[static_cast<std::size_t>(index)]; }
-    std::int64_t Count() const { return static_cast<std::int64_t>(rowids_.size()); }
+    std::int64_t Count() const { return order_.Count(); }
     // SQLite's message for the last thing the file refused.
     const std::string& LastError() const { return lastError_; }
     // Whether that was because the file is damaged, not merely locked or read-only.
@@ -47,11 +48,9 @@ public:
     // SQLite's storage class of the value ("text", "null", …) without reading the value itself.
     std::string StorageClass(std::int64_t n, int index);
 
-    std::int64_t Key(std::int64_t n) const {
-        return n >= 1 && n <= Count() ? rowids_[static_cast<std::size_t>(n - 1)] : 0;
-    }
+    std::int64_t Key(std::int64_t n) const { return order_.Key(n); }
     // The record number of a key; 0 when no record has it.
-    std::int64_t RecordOf(std::int64_t key) const;
+    std::int64_t RecordOf(std::int64_t key) const { return order_.RecordOf(key); }
 
     // Whether any record's field `index` holds exactly `stored`; false also when it could not be read.
     bool Holds(int index, const Value& stored);
@@ -85,7 +84,7 @@ private:
     bool AdoptMark(int index);
     // `readAt`: the data version at which the record order was read.
     void WriteMark(int index, std::int64_t readAt);
-    void AdoptRecordOrder(std::vector<std::int64_t> ids);
+    void AdoptRecordOrder(RecordOrder order);
     void DropWindows();
     std::int64_t DataVersion();
     static int OnBusy(void* table, int count);
@@ -101,7 +100,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     std::vector<FieldDef> fields_;
-    std::vector<std::int64_t> rowids_;  // record n is rowids_[n - 1], ascending
+    RecordOrder order_;
     std::int64_t dataVersion_ = -1;
     // Records 1..numberedCount_ hold their own number in this field, as the last NumberRecords left
     // them; -1 once anything may have changed that.
