@@ -188,6 +188,24 @@ TEST_F(HistoryTest, AFailedRequeryLeavesTheWindowAsItWas) {
     EXPECT_EQ(window->选择夹1->currentIndex(), 1);
 }
 
+TEST_F(HistoryTest, RowsListedWhileTheirPageIsHiddenAreThereWhenItIsShown) {
+    ThreeRecords();
+    auto window = StartAt();
+    ReportList& list = *window->历史记录页->超级列表框2;
+    ASSERT_FALSE(list.isVisible());
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {Gbk("备注")};
+    Query(*window, "中通快递", "ZT123456");
+
+    window->选择夹1->setCurrentIndex(1);
+    ASSERT_EQ(list.model()->rowCount(), 4);
+    // The row saved last is laid out where the user sees it, and a click there finds it.
+    const QRect last = list.visualRect(list.model()->index(3, 2));
+    EXPECT_TRUE(list.viewport()->rect().contains(last.center()));
+    EXPECT_EQ(list.indexAt(last.center()).row(), 3);
+    EXPECT_EQ(list.model()->index(3, 2).data().toString(), QStringLiteral("ZT123456"));
+}
+
 TEST_F(HistoryTest, TheMenuShowsOnlyOverASelectedRow) {
     ThreeRecords();
     auto window = StartAt();

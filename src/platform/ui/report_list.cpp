@@ -46,15 +46,23 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
 }
 
 std::string_view ReportModel::Cell(int row, int column) const {
-    if (!source_ || row < 0 || row >= rows_ || column < 0 || column >= static_cast<int>(columns_.size()))
+    if (!source_ || row < 0 || row >= count_ || column < 0 || column >= static_cast<int>(columns_.size()))
         return {};
     return source_(row, column);
 }
 
-void ReportModel::ShowRows(int count, CellSource source) {
+void ReportModel::ShowRows(int count, CellSource source, bool toViews) {
     beginResetModel();
     source_ = std::move(source);
-    rows_ = source_ ? std::max(count, 0) : 0;
+    count_ = source_ ? std::max(count, 0) : 0;
+    rows_ = toViews ? count_ : 0;
+    endResetModel();
+}
+
+void ReportModel::Publish() {
+    if (rows_ == count_) return;
+    beginResetModel();
+    rows_ = count_;
     endResetModel();
 }
 
@@ -90,17 +98,25 @@ Text ReportList::CellText(int row, int column) const {
     return Text(model_->Cell(row, column));
 }
 void ReportList::DeleteAllRows() {
-    model_->ShowRows(0, nullptr);
+    model_->ShowRows(0, nullptr, true);
 }
 void ReportList::ShowRows(int count, CellSource source) {
-    model_->ShowRows(count, std::move(source));
+    // A view lays out a table of every row it is given (Qt keeps a few bytes per row), which for a
+    // million rows is milliseconds and megabytes: a hidden list gets its rows when it is first shown.
+    model_->ShowRows(count, std::move(source), isVisible());
 }
 int ReportList::RowCount() const {
-    return model_->rowCount();
+    return model_->Count();
+}
+
+void ReportList::showEvent(QShowEvent* event) {
+    model_->Publish();
+    QTableView::showEvent(event);
 }
 
 void ReportList::EnsureVisible(int row) {
     if (row < 0 || row >= RowCount()) return;
+    model_->Publish();
     // Rows just added are laid out lazily; the scroll range must know them before scrolling.
     executeDelayedItemsLayout();
     updateGeometries();
@@ -117,6 +133,7 @@ void ReportList::SetSelectedRow(int row) {
         clearSelection();
         return;
     }
+    model_->Publish();
     selectRow(row);
 }
 

@@ -32,11 +32,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     std::string_view Cell(int row, int column) const;
-    void ShowRows(int count, CellSource source);
+    int Count() const { return count_; }
+    // Views see the rows at once, or only once Publish is called.
+    void ShowRows(int count, CellSource source, bool toViews);
+    void Publish();
 
 private:
     std::vector<ColumnDef> columns_;
-    int rows_ = 0;
+    int count_ = 0;  // rows held
+    int rows_ = 0;   // rows the views see
     CellSource source_;
 };
 
@@ -61,6 +65,7 @@ signals:
     void rightClicked();           // a right mouse click anywhere in the list
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
