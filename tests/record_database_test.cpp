@@ -698,6 +698,23 @@ TEST_F(NumberingMarkTest, AnyOtherProgramsWriteMakesTheNextStartReadEverything) 
     }
 }
 
+TEST_F(NumberingMarkTest, ADeleteRenumbersTheRecordsBehindItInTheSameCommit) {
+    const std::string path = Numbered(1000);
+    ASSERT_TRUE(db_.Open(path));
+    ASSERT_TRUE(db_.NumberRecords("id"));
+    ASSERT_TRUE(db_.Delete(db_.KeyOf(2), kNumber, Text("N2")));
+    // Seen from another program before any renumbering of ours: no gap, not even for a moment.
+    EXPECT_EQ(Ids(path), "1,2,3,4,5,6,7,8");
+    EXPECT_EQ(QuerySql(path, "SELECT max(id) = count(*) AND count(*) = 996 FROM records"), "1");
+
+    // After another program's write the numbers behind are not trusted, and are set right afterwards.
+    RunSql(path, "UPDATE records SET id = 50 WHERE rowid = 4");
+    ASSERT_TRUE(db_.Delete(db_.KeyOf(1), kNumber, Text("N1")));
+    EXPECT_TRUE(db_.NumberRecords("id"));
+    EXPECT_EQ(Ids(path), "1,2,3,4,5,6,7,8");
+    EXPECT_EQ(QuerySql(path, "SELECT max(id) = count(*) AND count(*) = 995 FROM records"), "1");
+}
+
 TEST_F(NumberingMarkTest, OurOwnChangesKeepTheMarkTrue) {
     const std::string path = Numbered(3000);
     {

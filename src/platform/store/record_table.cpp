@@ -504,22 +504,56 @@ bool RecordTable::Remove(std::int64_t key, int index, const Value& stored) {
             Prepare(db_, "DELETE FROM records WHERE rowid = ? AND " + Quoted(Field(index).name) + " IS ?");
         if (!remove) return Fail("removing a record");
     }
-    ResetOnExit reset(remove.get());
-    sqlite3_bind_int64(remove.get(), 1, key);
-    Bind(remove.get(), 2, stored);
-    if (sqlite3_step(remove.get()) != SQLITE_DONE) return Fail("removing a record");
+    const std::int64_t n = RecordOf(key);
+    // While every record holds its number, the records behind this one move down by one in the same
+    // transaction, as any other program would do it: nothing is read to find them.
+    const int numbered = numberedField_;
+    const bool renumber = numbered >= 0 && n > 0 && numberedCount_ == Count() && WholeNumbers(numbered);
+    Transaction transaction(db_);
+    if (!transaction.Began()) return Fail("removing a record");
+    {
+        ResetOnExit reset(remove.get());
+        sqlite3_bind_int64(remove.get(), 1, key);
+        Bind(remove.get(), 2, stored);
+        if (sqlite3_step(remove.get()) != SQLITE_DONE) return Fail("removing a record");
+    }
     markCurrent_ = false;
     if (sqlite3_changes(db_) != 1) {
         lastError_ = "removing a record: it is gone or has changed";
         return false;
     }
-    if (const std::int64_t n = RecordOf(key); n > 0) {
-        order_.Erase(n);
-        // The records behind it moved up, and their numbers with them.
-        if (numberedField_ >= 0 && n <= numberedCount_) numberedCount_ = n - 1;
+    // Our write lock is held: the version tells whether anybody committed since we last looked.
+    const bool shifted = renumber && DataVersion() == dataVersion_ && ShiftDown(numbered, key);
+    if (n > 0) order_.Erase(n);
+    if (shifted) {
+        WriteMark(numbered, dataVersion_);
+        numberedCount_ = Count();
+    } else if (numberedField_ >= 0 && n > 0 && n <= numberedCount_) {
+        numberedCount_ = n - 1;  // the records behind it moved up, and their numbers with them
     }
     DropWindows();
+    if (!transaction.Commit()) {
+        Fail("removing a record");
+        markCurrent_ = false;
+        numberedField_ = -1;
+        LoadRowids();  // the record is still there
+        return false;
+    }
     return true;
+}
+
+bool RecordTable::WholeNumbers(int index) const {
+    Value number;
+    Converted(Field(index).type, std::int64_t{1}, number);
+    return std::holds_alternative<std::int64_t>(Stored(Field(index).type, std::move(number)));
+}
+
+bool RecordTable::ShiftDown(int index, std::int64_t afterKey) {
+    const std::string column = Quoted(Field(index).name);
+    Statement shift = Prepare(db_, "UPDATE records SET " + column + " = " + column + " - 1 WHERE rowid > ?");
+    if (!shift) return false;
+    sqlite3_bind_int64(shift.get(), 1, afterKey);
+    return sqlite3_step(shift.get()) == SQLITE_DONE;
 }
 
 bool RecordTable::RemoveAll() {

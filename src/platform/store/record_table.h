@@ -85,6 +85,10 @@ private:
     // `readAt`: the data version at which the record order was read.
     void WriteMark(int index, std::int64_t readAt);
     void AdoptRecordOrder(RecordOrder order);
+    // Whether numbers in the field are stored as whole numbers, which a shift by one keeps right.
+    bool WholeNumbers(int index) const;
+    // Moves the numbers of every record after the key down by one.
+    bool ShiftDown(int index, std::int64_t afterKey);
     void DropWindows();
     std::int64_t DataVersion();
     static int OnBusy(void* table, int count);
