@@ -599,7 +599,9 @@ TEST_F(RecordDatabaseTest, HoldsFindsExactlyTheTextWithOrWithoutAnIndex) {
         }
     }
     // The index is the file's own: other programs keep reading and changing it as before.
-    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM sqlite_schema WHERE type = 'index'"), "1");
+    EXPECT_EQ(
+        QuerySql(path, "SELECT count(*) FROM sqlite_schema WHERE tbl_name = 'records' AND type = 'index'"),
+        "1");
     RunSql(path, InsertSql("C"));
     EXPECT_TRUE(db_.Holds(kNumber, Text("C")));
     EXPECT_TRUE(db_.AddIndex(kNumber));  // once is enough
@@ -713,6 +715,29 @@ TEST_F(NumberingMarkTest, ADeleteRenumbersTheRecordsBehindItInTheSameCommit) {
     EXPECT_TRUE(db_.NumberRecords("id"));
     EXPECT_EQ(Ids(path), "1,2,3,4,5,6,7,8");
     EXPECT_EQ(QuerySql(path, "SELECT max(id) = count(*) AND count(*) = 995 FROM records"), "1");
+}
+
+TEST_F(NumberingMarkTest, AnIndexBuiltInTheBackgroundKeepsTheMarkTrue) {
+    const std::string path = Numbered(3000);
+    ASSERT_TRUE(db_.Open(path));
+    ASSERT_TRUE(db_.NumberRecords("id"));
+    ASSERT_TRUE(db_.AddIndexInBackground(kNumber));
+    db_.FinishIndexing();
+    EXPECT_FALSE(db_.AddIndexInBackground(kNumber));  // there now
+    EXPECT_EQ(
+        QuerySql(path, "SELECT count(*) FROM sqlite_schema WHERE tbl_name = 'records' AND type = 'index'"),
+        "1");
+    SpoilAPageOfRecords(path);
+    // Neither this connection, which saw the other one commit, nor the next start reads the records.
+    EXPECT_EQ(db_.RecordCount(), 2997);
+    EXPECT_FALSE(db_.TakeReadFailure());
+    db_.GoTo(2997);
+    EXPECT_EQ(db_.ReadText(kNumber), "N3000");
+    EXPECT_TRUE(db_.Holds(kNumber, Text("N2999")));
+    RecordDatabase next;
+    ASSERT_TRUE(next.Open(path));
+    EXPECT_TRUE(next.NumberRecords("id"));
+    EXPECT_EQ(next.RecordCount(), 2997);
 }
 
 TEST_F(NumberingMarkTest, OurOwnChangesKeepTheMarkTrue) {

@@ -34,6 +34,11 @@ void HistoryStore::OpenHistoryStore() {
         return;
     }
     RefreshHistory();
+    // Every found query asks whether its number is saved, so the number field gets an index. A file
+    // written before that has none: it is built beside the running program, once, rather than
+    // holding up the first start (a second or two for a long history) or the first save. A
+    // read-only or busy file goes without until the next start.
+    database_.AddIndexInBackground(field::快递单号);
 }
 
 void HistoryStore::RenumberIds() {
@@ -83,13 +88,6 @@ void HistoryStore::RefreshHistory() {
 }
 
 void HistoryStore::OfferToSaveQuery(const QueriedParcel& parcel) {
-    // Every found query asks this, so the number field gets an index, made with the first ask of a
-    // run rather than at start-up (where it would cost a long history's first start a second or
-    // two); a read-only or locked file goes without.
-    if (!numbersIndexed_) {
-        database_.AddIndex(field::快递单号);
-        numbersIndexed_ = true;
-    }
     if (database_.Holds(field::快递单号, parcel.trackingNumber)) return;
 
     if (dialogs_.MessageBox(Gbk("是否保存该单号记录"), MessageKind::Question) == Answer::No) return;

@@ -46,7 +46,6 @@ private:
     // keeps showing, and acting on, the record the user saw there while other programs change the
     // file. Only rows that were shown are kept, so a long history costs nothing here.
     int rows_ = 0;
-    bool numbersIndexed_ = false;
     std::unordered_map<int, std::int64_t> shownKeys_;
     Text shownCell_;  // the cell the list asked for last
     std::function<LocalTime()> clock_ = CurrentLocalTime;

@@ -13,6 +13,8 @@ TrackingSettings WindowFixture::Tracking(int idleWaitMs) const {
 std::unique_ptr<MainWindow> WindowFixture::Start(int idleWaitMs) {
     auto window = std::make_unique<MainWindow>(dialogs, Tracking(idleWaitMs));
     window->OnCreated();
+    // What the tests do to the file as another program would must not meet the index being built.
+    window->History().Database().FinishIndexing();
     window->show();
     return window;
 }

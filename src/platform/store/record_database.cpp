@@ -361,6 +361,15 @@ bool RecordDatabase::AddIndex(std::string_view name) {
     return index >= 0 && Remember(current_->AddIndex(index));
 }
 
+bool RecordDatabase::AddIndexInBackground(std::string_view name) {
+    const int index = FieldIndex(name);
+    return index >= 0 && current_->AddIndexInBackground(index);
+}
+
+void RecordDatabase::FinishIndexing() {
+    if (current_) current_->FinishIndexing();
+}
+
 bool RecordDatabase::Delete(std::int64_t key, std::string_view name, const Value& expected) {
     const int index = FieldIndex(name);
     if (index < 0) return false;

@@ -97,6 +97,10 @@ public:
     bool Holds(std::string_view name, const Value& value);
     // Adds an index on the field to the file unless it has one. Other programs read the file as before.
     bool AddIndex(std::string_view name);
+    // The same built in another thread while the program goes on; false when it is there already.
+    bool AddIndexInBackground(std::string_view name);
+    // Waits for an index being built in the background.
+    void FinishIndexing();
     // Removes the record with this key, and only while its field `name` still holds `expected`;
     // false when it is gone or changed, or the file refused. The rest keep their order; cursor at
     // record 1.

@@ -95,6 +95,12 @@ std::unique_ptr<RecordTable> RecordTable::Open(const std::string& path, std::str
 }
 
 RecordTable::~RecordTable() {
+    {
+        // An index left unbuilt is built at the next start.
+        std::lock_guard lock(indexerMutex_);
+        if (indexerDb_) sqlite3_interrupt(indexerDb_);
+    }
+    FinishIndexing();
     // Statements go before the connection they belong to.
     windows_.clear();
     shownWindows_.clear();
@@ -110,6 +116,11 @@ RecordTable::~RecordTable() {
 int RecordTable::OnBusy(void* user, int count) {
     auto& table = *static_cast<RecordTable*>(user);
     const auto now = std::chrono::steady_clock::now();
+    if (table.indexing_) {
+        // Our own index being committed: it ends by itself, and a read must not fail for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return 1;
+    }
     if (count == 0 && now >= table.busyUntil_ + kQuietSpell) table.busyUntil_ = now + kBusyWait;
     if (now >= table.busyUntil_) return 0;
     std::this_thread::sleep_for(
@@ -191,7 +202,16 @@ void RecordTable::Sync() {
     // Our own commits don't change the version. A failed look leaves the view as it was, marked as a
     // failed read, and is tried again at the next call.
     const std::int64_t version = DataVersion();
-    if (version != -1 && version != dataVersion_ && LoadRowids()) dataVersion_ = version;
+    if (version == -1 || version == dataVersion_) return;
+    // A commit that kept the numbering mark true (our own index, say) changed no record order.
+    const int numbered = numberedField_;
+    if (numbered >= 0 && AdoptMark(numbered)) {
+        numberedField_ = numbered;
+        numberedCount_ = Count();
+        dataVersion_ = version;
+        return;
+    }
+    if (LoadRowids()) dataVersion_ = version;
 }
 
 namespace {
@@ -214,12 +234,13 @@ std::optional<std::uint32_t> ChangeCounter(const std::string& path) {
 }  // namespace
 
 bool RecordTable::AdoptMark(int index) {
-    const auto counter = ChangeCounter(path_);
-    if (!counter) return false;
     Statement mark = Prepare(db_, "SELECT records, counter, runs FROM yjx_numbering WHERE field = ?");
     if (!mark) return false;  // no mark yet
     sqlite3_bind_text(mark.get(), 1, Field(index).name.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(mark.get()) != SQLITE_ROW) return false;
+    // The statement's read lock keeps other programs from committing until the counter is read.
+    const auto counter = ChangeCounter(path_);
+    if (!counter) return false;
     const std::int64_t records = sqlite3_column_int64(mark.get(), 0);
     // A mark no numbering of ours could have written is no mark.
     if (records < 0 || records > kMostMarkedRecords || sqlite3_column_int64(mark.get(), 1) != *counter)
@@ -281,6 +302,7 @@ void RecordTable::WriteMark(int index, std::int64_t readAt) {
 bool RecordTable::NumberRecords(int index) {
     const FieldType type = Field(index).type;
     if (!IsNumeric(type) || Field(index).isRowKey) return false;
+    FinishIndexing();
     const std::int64_t version = DataVersion();
     if (version == -1) return false;
     const std::int64_t known =
@@ -445,14 +467,66 @@ bool RecordTable::Holds(int index, const Value& stored) {
     return rc == SQLITE_ROW;
 }
 
-bool RecordTable::AddIndex(int index) {
+std::string RecordTable::IndexSql(int index) const {
     const std::string& name = Field(index).name;
-    const std::string sql = "CREATE INDEX IF NOT EXISTS " + Quoted("records_" + name) + " ON records(" +
-                            Quoted(name) + " COLLATE BINARY)";
-    return Exec(db_, sql.c_str()) || Fail("indexing a field");
+    return "CREATE INDEX IF NOT EXISTS " + Quoted("records_" + name) + " ON records(" + Quoted(name) +
+           " COLLATE BINARY)";
+}
+
+bool RecordTable::AddIndex(int index) {
+    FinishIndexing();
+    return Exec(db_, IndexSql(index).c_str()) || Fail("indexing a field");
+}
+
+bool RecordTable::AddIndexInBackground(int index) {
+    if (indexer_.joinable()) return false;
+    Statement held = Prepare(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?");
+    if (!held) return false;
+    const std::string name = "records_" + Field(index).name;
+    sqlite3_bind_text(held.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(held.get()) != SQLITE_DONE) return false;  // there already, or unreadable
+    held.reset();
+    indexing_ = true;
+    indexer_ = std::thread([this, sql = IndexSql(index)] { BuildIndex(sql); });
+    return true;
+}
+
+void RecordTable::BuildIndex(const std::string& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+        {
+            std::lock_guard lock(indexerMutex_);
+            indexerDb_ = db;
+        }
+        // A file another program is busy with goes without the index until the next start.
+        sqlite3_busy_timeout(db, 1000);
+        if (Exec(db, "BEGIN IMMEDIATE")) {
+            // An index changes no record: a numbering mark that was true stays true through it.
+            const auto counter = ChangeCounter(path_);
+            Statement keep =
+                counter ? Prepare(db, "UPDATE yjx_numbering SET counter = ?1 WHERE counter = ?2") : nullptr;
+            if (keep) {
+                sqlite3_bind_int64(keep.get(), 1, static_cast<std::uint32_t>(*counter + 1));
+                sqlite3_bind_int64(keep.get(), 2, *counter);
+                sqlite3_step(keep.get());
+            }
+            keep.reset();
+            if (!Exec(db, sql.c_str()) || !Exec(db, "COMMIT")) Exec(db, "ROLLBACK");
+        }
+        std::lock_guard lock(indexerMutex_);
+        indexerDb_ = nullptr;
+    }
+    sqlite3_close_v2(db);
+    indexing_ = false;
+}
+
+void RecordTable::FinishIndexing() {
+    if (indexer_.joinable()) indexer_.join();
 }
 
 std::int64_t RecordTable::Append(const std::vector<std::pair<int, Value>>& stored) {
+    FinishIndexing();
     std::vector<int> indexes;
     for (const auto& [index, value] : stored) indexes.push_back(index);
     Statement& insert = inserts_[indexes];
@@ -498,6 +572,7 @@ std::int64_t RecordTable::Append(const std::vector<std::pair<int, Value>>& store
 }
 
 bool RecordTable::Remove(std::int64_t key, int index, const Value& stored) {
+    FinishIndexing();
     Statement& remove = removes_[static_cast<std::size_t>(index)];
     if (!remove) {
         remove =
@@ -557,6 +632,7 @@ bool RecordTable::ShiftDown(int index, std::int64_t afterKey) {
 }
 
 bool RecordTable::RemoveAll() {
+    FinishIndexing();
     {
         // Zeroing every freed page one by one is what makes a plain delete of many records slow; the
         // VACUUM below leaves none of them in the file instead.

@@ -3,11 +3,14 @@
 // PRAGMA data_version and holds no read lock between calls.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/store/field_value.h"
@@ -56,6 +59,10 @@ public:
     bool Holds(int index, const Value& stored);
     // An index on the field, so that Holds takes a look-up instead of a walk through every record.
     bool AddIndex(int index);
+    // The same built on a connection of its own in another thread, so that nobody waits for it;
+    // false when the field has it already. Reads go on meanwhile; a change waits for it to end.
+    bool AddIndexInBackground(int index);
+    void FinishIndexing();
 
     // Appends a record of stored values for the given fields; the others are left to the file's
     // defaults. Yields its record number, 0 on failure.
@@ -76,6 +83,8 @@ public:
 private:
     RecordTable() = default;
     bool Fail(const char* what);
+    std::string IndexSql(int index) const;
+    void BuildIndex(const std::string& sql);
     bool Damage(const char* what);
     bool LoadRowids();
     // The mark of the last numbering, kept in the file beside the records: the record order as runs
@@ -119,6 +128,10 @@ private:
     int lastCode_ = 0;
     bool readFailed_ = false;
     bool markCurrent_ = false;  // the file's mark describes the record order we hold
+    std::thread indexer_;
+    std::atomic<bool> indexing_{false};
+    std::mutex indexerMutex_;
+    sqlite3* indexerDb_ = nullptr;  // while it runs, under the mutex, to interrupt it
     // A lock held by another program is waited for until then, once per spell of locks.
     std::chrono::steady_clock::time_point busyUntil_{};
 };
