@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 
 #include "platform/text/codec.h"
 #include "platform/ui/widget_setup.h"
@@ -80,6 +81,12 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::event(QEvent* event) {
+    // Once the window has been drawn: nothing the user sees first waits for it.
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { httpWarmUp_.Start(); });
+    return QWidget::event(event);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing asks nothing; a query still waiting gives up, and its handler shows nothing more.

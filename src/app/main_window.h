@@ -9,6 +9,7 @@
 
 #include "history/history_page.h"
 #include "history/history_store.h"
+#include "platform/http/http_client.h"
 #include "platform/ui/dialogs.h"
 #include "query/query_page.h"
 #include "tracking/courier_table.h"
@@ -35,9 +36,11 @@ public:
     QLabel* 状态栏面板1;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    HttpWarmUp httpWarmUp_;
     Dialogs& dialogs_;
     CourierTable couriers_;
     TrackingService tracking_;

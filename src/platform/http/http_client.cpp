@@ -67,6 +67,18 @@ const CurlLibrary* Curl() {
     return library;
 }
 
+}  // namespace
+
+void HttpWarmUp::Start() {
+    if (!thread_.joinable()) thread_ = std::thread([] { Curl(); });
+}
+
+HttpWarmUp::~HttpWarmUp() {
+    if (thread_.joinable()) thread_.join();
+}
+
+namespace {
+
 // What one transfer shares between its worker and the call waiting for it. The worker writes only
 // here; the waiter reads the result only once `done` is set, under the lock.
 struct Transfer {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace yjx {
@@ -49,6 +50,21 @@ struct FetchResult {
 // The URL as it goes out: the few bytes that would break the request line or cut the URL (control
 // bytes, blank, DEL, '#') percent-encoded, every other byte as it is.
 std::string RequestUrl(std::string_view url);
+
+// Loading libcurl and its TLS libraries takes longer than a whole query on a fast network; started
+// once the window is up, it is done before the user has typed a number, and the first query no
+// longer pays for it.
+class HttpWarmUp {
+public:
+    HttpWarmUp() = default;
+    ~HttpWarmUp();
+    HttpWarmUp(const HttpWarmUp&) = delete;
+    HttpWarmUp& operator=(const HttpWarmUp&) = delete;
+    void Start();
+
+private:
+    std::thread thread_;
+};
 
 // The GET the program has always sent: five header lines, the Referer naming RequestUrl(url).
 HttpRequest ClassicGet(const std::string& url);
