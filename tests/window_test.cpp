@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -18,6 +21,11 @@
 #include "platform/text/codec.h"
 #include "platform/ui/controls.h"
 #include "support/window_fixture.h"
+
+// Places read as x, y, width × height in failure messages.
+void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height();
+}
 
 namespace yjx {
 namespace {
@@ -42,52 +50,112 @@ TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
     EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 0);
 }
 
+// Page controls are measured from the tab control's top-left corner and the status bar's panels from
+// the bar's left edge, whatever style draws the tabs and the bar.
 TEST_F(WindowTest, ControlsStandWhereTheWindowDescriptionPutsThem) {
-    MainWindow window(dialogs);
     struct Control {
         const char* name;
-        const char* container;
-        QRect place;  // in the container's coordinates; page controls are checked by size only
+        const char* parent;
+        const char* measuredFrom;
+        QRect place;
         const char* text;
-        bool onPage;
     };
     const std::vector<Control> controls = {
-        {"选择夹1", "窗口", {-3, 8, 403, 285}, "", false},
-        {"分组框1", "快递查询页", {0, 0, 384, 64}, "查询参数", true},
-        {"透明标签1", "分组框1", {8, 16, 88, 16}, "请选择快递公司", false},
-        {"组合框1", "分组框1", {8, 32, 85, 22}, "", false},
-        {"透明标签2", "分组框1", {104, 16, 176, 16}, "请输入快递单号:", false},
-        {"快递单号", "分组框1", {104, 32, 216, 20}, "", false},
-        {"按钮1", "分组框1", {325, 31, 50, 22}, "查询", false},
-        {"分组框2", "快递查询页", {0, 0, 384, 178}, "查询结果", true},
-        {"超级列表框1", "分组框2", {7, 17, 370, 156}, "", false},
-        {"超级列表框2", "历史记录页", {0, 0, 384, 226}, "", true},
-        {"透明标签3", "历史记录页", {0, 0, 384, 24}, "双击记录可进行查询,右击弹出菜单", true},
-        {"状态条1", "窗口", {0, 310, 399, 20}, "", false},
+        {"选择夹1", "窗口", "窗口", {-3, 8, 403, 285}, ""},
+        {"分组框1", "快递查询页", "选择夹1", {11, 32, 384, 64}, "查询参数"},
+        {"透明标签1", "分组框1", "分组框1", {8, 16, 88, 16}, "请选择快递公司"},
+        {"组合框1", "分组框1", "分组框1", {8, 32, 85, 22}, ""},
+        {"透明标签2", "分组框1", "分组框1", {104, 16, 176, 16}, "请输入快递单号:"},
+        {"快递单号", "分组框1", "分组框1", {104, 32, 216, 20}, ""},
+        {"按钮1", "分组框1", "分组框1", {325, 31, 50, 22}, "查询"},
+        {"分组框2", "快递查询页", "选择夹1", {11, 98, 384, 178}, "查询结果"},
+        {"超级列表框1", "分组框2", "分组框2", {7, 17, 370, 156}, ""},
+        {"超级列表框2", "历史记录页", "选择夹1", {11, 30, 384, 226}, ""},
+        {"透明标签3", "历史记录页", "选择夹1", {11, 256, 384, 24}, "双击记录可进行查询,右击弹出菜单"},
+        {"状态条1", "窗口", "窗口", {0, 310, 399, 20}, ""},
     };
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.name);
-        auto* w = window.findChild<QWidget*>(QString::fromUtf8(c.name));
-        ASSERT_NE(w, nullptr);
-        ASSERT_NE(w->parentWidget(), nullptr);
-        EXPECT_EQ(w->parentWidget()->objectName(), QString::fromUtf8(c.container));
-        if (c.onPage) {
-            EXPECT_EQ(w->size(), c.place.size());
-        } else {
-            EXPECT_EQ(w->geometry(), c.place);
+    struct Panel {
+        const char* name;
+        int left;
+        int width;
+        const char* text;
+    };
+    const std::vector<Panel> panels = {
+        {"状态条1面板0", 0, 180, "查询端口由爱查快递提供"},
+        {"状态条1面板1", 180, 399 - 180, "BY:Kestrowe"},
+    };
+    const auto find = [](MainWindow& window, const char* name) -> QWidget* {
+        if (window.objectName() == QString::fromUtf8(name)) return &window;
+        return window.findChild<QWidget*>(QString::fromUtf8(name));
+    };
+    const auto checkPlaces = [&](MainWindow& window) {
+        for (const Control& c : controls) {
+            SCOPED_TRACE(c.name);
+            QWidget* w = find(window, c.name);
+            QWidget* from = find(window, c.measuredFrom);
+            ASSERT_NE(w, nullptr);
+            ASSERT_NE(from, nullptr);
+            ASSERT_NE(w->parentWidget(), nullptr);
+            EXPECT_EQ(w->parentWidget()->objectName(), QString::fromUtf8(c.parent));
+            EXPECT_EQ(QRect(w->mapTo(from, QPoint(0, 0)), w->size()), c.place);
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+            if (auto* box = qobject_cast<QGroupBox*>(w)) text = box->title();
+            if (auto* button = qobject_cast<QPushButton*>(w)) text = button->text();
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) text = edit->text();
+            EXPECT_EQ(text, QString::fromUtf8(c.text));
         }
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
-        if (auto* box = qobject_cast<QGroupBox*>(w)) text = box->title();
-        if (auto* button = qobject_cast<QPushButton*>(w)) text = button->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) text = edit->text();
-        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        for (const Panel& p : panels) {
+            SCOPED_TRACE(p.name);
+            auto* panel = window.findChild<QLabel*>(QString::fromUtf8(p.name));
+            ASSERT_NE(panel, nullptr);
+            ASSERT_EQ(panel->parentWidget(), window.状态条1);
+            EXPECT_TRUE(panel->isVisibleTo(window.状态条1));
+            EXPECT_EQ(panel->x(), p.left);
+            EXPECT_EQ(panel->width(), p.width);
+            EXPECT_GE(panel->y(), 0);
+            EXPECT_LE(panel->geometry().bottom(), window.状态条1->height() - 1);
+            EXPECT_EQ(panel->text(), QString::fromUtf8(p.text));
+        }
+    };
+    {
+        // The styles differ in where the page area starts below the tabs.
+        const QString appStyle = QApplication::style()->name();
+        const auto restoreStyle =
+            qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(appStyle)); });
+        const auto useStyle = [](const char* name) {
+            QStyle* style = QStyleFactory::create(QString::fromLatin1(name));
+            ASSERT_NE(style, nullptr) << name;
+            QApplication::setStyle(style);
+        };
+        for (const auto& [style, laterStyle] :
+             {std::pair{"Fusion", "Windows"}, std::pair{"Windows", "Fusion"}}) {
+            SCOPED_TRACE(style);
+            useStyle(style);
+            MainWindow window(dialogs);
+            window.show();
+            {
+                SCOPED_TRACE("page 0 shown");
+                checkPlaces(window);
+            }
+            window.选择夹1->setCurrentIndex(1);
+            QCoreApplication::sendPostedEvents();
+            {
+                SCOPED_TRACE("page 1 shown");
+                EXPECT_TRUE(window.历史记录页->超级列表框2->isVisible());
+                checkPlaces(window);
+            }
+            // A new style lays the tab control out anew, with its page area elsewhere.
+            useStyle(laterStyle);
+            QCoreApplication::sendPostedEvents();
+            {
+                SCOPED_TRACE(std::string("restyled as ") + laterStyle);
+                checkPlaces(window);
+            }
+        }
     }
-    // Page controls keep their distances from one another.
-    EXPECT_EQ(window.快递查询页->分组框2->y() - window.快递查询页->分组框1->y(), 98 - 32);
-    EXPECT_EQ(window.历史记录页->透明标签3->y() - window.历史记录页->超级列表框2->y(), 256 - 30);
-    EXPECT_EQ(window.快递查询页->分组框1->x(), window.历史记录页->超级列表框2->x());
 
+    MainWindow window(dialogs);
     EXPECT_EQ(window.选择夹1->count(), 2);
     EXPECT_EQ(window.选择夹1->tabText(0), QStringLiteral("快递查询"));
     EXPECT_EQ(window.选择夹1->tabText(1), QStringLiteral("历史记录"));

@@ -2,7 +2,6 @@
 
 #include <QAccessibleWidget>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -29,13 +28,6 @@ QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* ob
     return nullptr;
 }
 
-QLabel* StatusPanel(const char* name, const char* text) {
-    auto* panel = new QLabel(QString::fromUtf8(text));
-    panel->setObjectName(QString::fromUtf8(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    return panel;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
@@ -53,7 +45,7 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
         move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
     }
 
-    选择夹1 = Named(new QTabWidget(this), "选择夹1", QRect(-3, 8, 403, 285));
+    选择夹1 = Named(new TabControl(this), "选择夹1", QRect(-3, 8, 403, 285));
     选择夹1->setFocusPolicy(Qt::NoFocus);
     选择夹1->tabBar()->setFocusPolicy(Qt::NoFocus);
     选择夹1->setTabPosition(QTabWidget::North);
@@ -62,16 +54,10 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
     历史记录页 = new HistoryPage(*选择夹1, dialogs_, history_, *快递查询页);
     快递查询页->SetOnFound([this](const QueriedParcel& parcel) { history_.OfferToSaveQuery(parcel); });
 
-    状态条1 = Named(new QStatusBar(this), "状态条1", QRect(0, 310, 399, 20));
-    状态条1->setSizeGripEnabled(false);
+    状态条1 = Named(new StatusBar(this), "状态条1", QRect(0, 310, 399, 20));
     状态条1->setFocusPolicy(Qt::NoFocus);
-    状态栏面板0 = StatusPanel("状态条1面板0", GbkToUtf8(tracking_.Credit()).c_str());
-    状态栏面板0->setFixedWidth(180);
-    状态栏面板1 = StatusPanel("状态条1面板1", "BY:Kestrowe");
-    状态条1->addWidget(状态栏面板0, 0);
-    状态条1->addWidget(状态栏面板1, 1);
-    状态条1->layout()->setContentsMargins(0, 0, 0, 0);
-    状态条1->layout()->setSpacing(0);
+    状态栏面板0 = 状态条1->AddPanel("状态条1面板0", ToQString(tracking_.Credit()), 0);
+    状态栏面板1 = 状态条1->AddPanel("状态条1面板1", QStringLiteral("BY:Kestrowe"), 180);
 
     setTabOrder(快递查询页->组合框1, 快递查询页->快递单号);
     setTabOrder(快递查询页->快递单号, 快递查询页->按钮1);

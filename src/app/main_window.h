@@ -3,14 +3,14 @@
 #pragma once
 
 #include <QLabel>
-#include <QStatusBar>
-#include <QTabWidget>
 #include <QWidget>
 
 #include "history/history_page.h"
 #include "history/history_store.h"
 #include "platform/http/http_client.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/status_bar.h"
+#include "platform/ui/tab_control.h"
 #include "query/query_page.h"
 #include "tracking/courier_table.h"
 #include "tracking/tracking_service.h"
@@ -28,10 +28,10 @@ public:
     HistoryStore& History() { return history_; }
     const CourierTable& Couriers() const { return couriers_; }
 
-    QTabWidget* 选择夹1;
+    TabControl* 选择夹1;
     QueryPage* 快递查询页;
     HistoryPage* 历史记录页;
-    QStatusBar* 状态条1;
+    StatusBar* 状态条1;
     QLabel* 状态栏面板0;
     QLabel* 状态栏面板1;
 

@@ -5,22 +5,20 @@
 #include "platform/ui/widget_setup.h"
 
 namespace yjx {
-HistoryPage::HistoryPage(QTabWidget& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage)
+HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage)
     : tabs_(tabs), dialogs_(dialogs), store_(store), queryPage_(queryPage) {
     setObjectName(QStringLiteral("历史记录页"));
     tabs.addTab(this, QStringLiteral("历史记录"));
-    const QPoint origin = PageOrigin(tabs);
-    const auto onPage = [&](int x, int y, int w, int h) { return QRect(QPoint(x, y) - origin, QSize(w, h)); };
-
-    超级列表框2 = Named(
+    超级列表框2 = NamedOnPage(
         new ReportList(
             {{"id", 50}, {"备注名称", 100}, {"快递单号", 120}, {"快递公司", 100}, {"查询时间", 120}}, this),
-        "超级列表框2", onPage(11, 30, 384, 226));
+        "超级列表框2", tabs, QRect(11, 30, 384, 226));
     BlackOnWhite(超级列表框2);
     超级列表框2->setAccessibleName(
         QStringLiteral("历史记录"));  // named by its page, as screen readers announce it
     HideSelectionWithoutFocus(超级列表框2);
-    透明标签3 = MakeLabel("透明标签3", "双击记录可进行查询,右击弹出菜单", this, onPage(11, 256, 384, 24));
+    透明标签3 = MakeLabel("透明标签3", "双击记录可进行查询,右击弹出菜单", this, QRect());
+    tabs.PlaceOnPage(透明标签3, QRect(11, 256, 384, 24));
     透明标签3->setFocusPolicy(Qt::NoFocus);
 
     菜单 = new QMenu(QStringLiteral("菜单"), this);

@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QTabWidget>
 #include <QWidget>
 
 #include "history/history_store.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/report_list.h"
+#include "platform/ui/tab_control.h"
 #include "query/query_page.h"
 
 namespace yjx {
@@ -17,7 +17,7 @@ namespace yjx {
 class HistoryPage final : public QWidget {
 public:
     // Takes its place as the tab control's next page; a re-query shows on `queryPage`.
-    HistoryPage(QTabWidget& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage);
+    HistoryPage(TabControl& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage);
 
     void RequeryFromHistory();
     void ShowHistoryMenu();
@@ -36,7 +36,7 @@ private:
     // false when it is gone or could not be read.
     bool ReadSelectedRecord(HistoryRecord& record);
 
-    QTabWidget& tabs_;
+    TabControl& tabs_;
     Dialogs& dialogs_;
     HistoryStore& store_;
     QueryPage& queryPage_;

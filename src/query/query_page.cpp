@@ -19,15 +19,13 @@ Text QueryFailureMessage(const TrackingResult& result) {
     return message;
 }
 
-QueryPage::QueryPage(QTabWidget& tabs, Dialogs& dialogs, TrackingService& tracking,
+QueryPage::QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracking,
                      const CourierTable& couriers)
     : dialogs_(dialogs), tracking_(tracking), couriers_(couriers) {
     setObjectName(QStringLiteral("快递查询页"));
     tabs.addTab(this, QStringLiteral("快递查询"));
-    const QPoint origin = PageOrigin(tabs);
-    const auto onPage = [&](int x, int y, int w, int h) { return QRect(QPoint(x, y) - origin, QSize(w, h)); };
-
-    分组框1 = Named(new QGroupBox(QStringLiteral("查询参数"), this), "分组框1", onPage(11, 32, 384, 64));
+    分组框1 =
+        NamedOnPage(new QGroupBox(QStringLiteral("查询参数"), this), "分组框1", tabs, QRect(11, 32, 384, 64));
     分组框1->setAlignment(Qt::AlignLeft);
     透明标签1 = MakeLabel("透明标签1", "请选择快递公司", 分组框1, QRect(8, 16, 88, 16));
     组合框1 = Named(new QComboBox(分组框1), "组合框1", QRect(8, 32, 85, 22));
@@ -44,7 +42,8 @@ QueryPage::QueryPage(QTabWidget& tabs, Dialogs& dialogs, TrackingService& tracki
     按钮1->setAutoDefault(false);  // Enter in the edit box must not start a query
     按钮1->setDefault(false);
 
-    分组框2 = Named(new QGroupBox(QStringLiteral("查询结果"), this), "分组框2", onPage(11, 98, 384, 178));
+    分组框2 = NamedOnPage(new QGroupBox(QStringLiteral("查询结果"), this), "分组框2", tabs,
+                          QRect(11, 98, 384, 178));
     分组框2->setAlignment(Qt::AlignLeft);
     超级列表框1 =
         Named(new ReportList({{"时间", 120}, {"结果", 300}}, 分组框2), "超级列表框1", QRect(7, 17, 370, 156));

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/report_list.h"
+#include "platform/ui/tab_control.h"
 #include "tracking/courier_table.h"
 #include "tracking/tracking_service.h"
 
@@ -35,7 +35,7 @@ Text QueryFailureMessage(const TrackingResult& result);
 class QueryPage final : public QWidget {
 public:
     // Takes its place as the tab control's first page.
-    QueryPage(QTabWidget& tabs, Dialogs& dialogs, TrackingService& tracking, const CourierTable& couriers);
+    QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracking, const CourierTable& couriers);
 
     // Fills the selector from the courier table, last row first, each entry carrying its table row.
     void FillCompanies();

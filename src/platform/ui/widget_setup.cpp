@@ -3,7 +3,6 @@
 #include <QAbstractItemDelegate>
 #include <QPalette>
 #include <QProxyStyle>
-#include <QTabBar>
 
 namespace yjx {
 namespace {
@@ -71,10 +70,6 @@ void MakeDropDownList(QComboBox* list, int visibleEntries) {
     list->setStyle(listPopup);
     list->setMaxVisibleItems(visibleEntries);
     list->setItemDelegate(new TallerEntries(list->itemDelegate(), list));
-}
-
-QPoint PageOrigin(const QTabWidget& tabs) {
-    return QPoint(2, tabs.tabBar()->sizeHint().height() + 2);
 }
 
 }  // namespace yjx

@@ -5,7 +5,8 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
-#include <QTabWidget>
+
+#include "platform/ui/tab_control.h"
 
 namespace yjx {
 
@@ -13,6 +14,14 @@ template <typename W>
 W* Named(W* widget, const char* name, QRect place) {
     widget->setObjectName(QString::fromUtf8(name));
     widget->setGeometry(place);
+    return widget;
+}
+
+// Named and put on a page of `tabs`, at a place measured from the tab control's top-left corner.
+template <typename W>
+W* NamedOnPage(W* widget, const char* name, TabControl& tabs, QRect place) {
+    widget->setObjectName(QString::fromUtf8(name));
+    tabs.PlaceOnPage(widget, place);
     return widget;
 }
 
@@ -27,9 +36,5 @@ void HideSelectionWithoutFocus(QWidget* widget);
 // A drop-down list that opens as a list below its field, `visibleEntries` tall, with entries one
 // pixel taller than the style's own.
 void MakeDropDownList(QComboBox* list, int visibleEntries);
-
-// Where a page's top-left corner lies in its tab control: page controls are placed in the tab
-// control's coordinates, and a page starts below the tabs.
-QPoint PageOrigin(const QTabWidget& tabs);
 
 }  // namespace yjx
