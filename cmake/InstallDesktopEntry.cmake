@@ -5,10 +5,11 @@
 # (file names in the prefix).
 
 set(prefix "${CMAKE_INSTALL_PREFIX}")
-if(NOT IS_ABSOLUTE "${prefix}")
-  set(prefix "$ENV{PWD}/${prefix}")
+if(prefix STREQUAL "")
+  set(prefix "/")  # what `--prefix /` leaves
 endif()
-cmake_path(NORMAL_PATH prefix)
+# A relative prefix is taken from the folder cmake --install runs in, as the files' destination is.
+cmake_path(ABSOLUTE_PATH prefix BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
 string(REGEX REPLACE "(.)/$" "\\1" prefix "${prefix}")
 if(prefix MATCHES "[\n\r\t]")
   message(FATAL_ERROR "A desktop entry cannot hold a path with a line break or a tab: ${prefix}")

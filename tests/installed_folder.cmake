@@ -3,6 +3,7 @@
 #   desktop  runs VALIDATOR (desktop-file-validate) on ENTRY and checks that its program, icon and
 #            folder are absolute paths to what is in PREFIX
 #   ico      checks that ICO holds one PNG picture of each of SIZES
+cmake_minimum_required(VERSION 3.25)
 
 function(fail message)
   message(FATAL_ERROR "${message}")
@@ -46,13 +47,11 @@ elseif(STEP STREQUAL "desktop")
       fail("${key}=${value} is not an absolute path to an existing file")
     endif()
   endforeach()
-  foreach(check "Exec;${PREFIX}/youjixing" "TryExec;${PREFIX}/youjixing" "Icon;${PREFIX}/youjixing.png" "Path;${PREFIX}")
-    list(GET check 0 key)
-    list(GET check 1 expected)
-    if(NOT ${key} STREQUAL expected)
-      fail("${key}=${${key}}, expected ${expected}")
-    endif()
-  endforeach()
+  # Compared one by one: the prefix may hold a semicolon, which a CMake list would split at.
+  if(NOT Exec STREQUAL "${PREFIX}/youjixing" OR NOT TryExec STREQUAL "${PREFIX}/youjixing" OR
+     NOT Icon STREQUAL "${PREFIX}/youjixing.png" OR NOT Path STREQUAL PREFIX)
+    fail("Exec=${Exec}, TryExec=${TryExec}, Icon=${Icon}, Path=${Path}: not the program, its icon and its folder in ${PREFIX}")
+  endif()
 
 elseif(STEP STREQUAL "ico")
   file(READ "${ICO}" hex HEX)
