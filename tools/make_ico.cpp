@@ -1,9 +1,9 @@
 // Packs PNG images into one Windows icon (.ico) file, each image kept as its PNG bytes, which Windows
 // Vista and later read at every size. Used by the build for the icon in the Windows program's
 // resources: make_ico OUT.ico IN-16.png IN-32.png ...
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,8 +53,8 @@ int main(int argc, char* argv[]) {
         Bytes& png = images[static_cast<std::size_t>(i)];
         static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         // The signature, then the IHDR chunk: length, type, width, height.
-        if (!ReadFile(path, png) || png.size() < 24 || !std::equal(kSignature, kSignature + 8, png.begin()) ||
-            std::string(png.begin() + 12, png.begin() + 16) != "IHDR") {
+        if (!ReadFile(path, png) || png.size() < 24 || std::memcmp(png.data(), kSignature, 8) != 0 ||
+            std::memcmp(png.data() + 12, "IHDR", 4) != 0) {
             std::fprintf(stderr, "%s: not a PNG image\n", path);
             return 1;
         }
