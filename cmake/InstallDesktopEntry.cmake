@@ -27,6 +27,8 @@ endfunction()
 
 # Exec ("The Exec key"): an argument with a reserved character is put in double quotes, inside which
 # ", `, $ and \ take a backslash; a literal % is written %%. The string escaping above comes on top.
+# (GLib 2.74 looks for the program before it reads %%, and so refuses an entry whose folder name has
+# a percent sign in it.)
 function(yjx_desktop_exec_argument out value)
   string(REPLACE "%" "%%" value "${value}")
   if(value MATCHES "[ \"'\\\\><~|&;$*?#()`]")
@@ -51,8 +53,8 @@ message(STATUS "Installing: ${entry}")
 file(READ "${YJX_DESKTOP_TEMPLATE}" text)
 string(CONFIGURE "${text}" text)
 file(WRITE "${entry}" "${text}")
-# Desktop files that start a program are often expected to be executable (GNOME asks before
-# running one that is not, when it is double-clicked in a file manager).
+# File managers run a desktop entry from a folder only when it is executable (and may ask first
+# whether to trust it).
 file(CHMOD "${entry}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
      WORLD_READ WORLD_EXECUTE)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")
