@@ -2,9 +2,9 @@
 # shellcheck shell=bash
 
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libsqlite3-dev libfontconfig-dev
-  ca-certificates fonts-wqy-microhei xvfb xauth)
+  ca-certificates fonts-wqy-microhei xvfb xauth librsvg2-bin)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev clang
-  libclang-rt-14-dev sqlite3 curl)
+  libclang-rt-14-dev sqlite3 curl desktop-file-utils appstream)
 
 install_packages() {
   local missing=()

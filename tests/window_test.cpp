@@ -12,6 +12,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -48,6 +49,16 @@ TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(window.pos(), QPoint((screen.width() - 405) / 2, (screen.height() - 349) / 2));
     EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 0);
+}
+
+TEST_F(WindowTest, WindowCarriesTheProgramIconAtEachSize) {
+    MainWindow window(dialogs);
+    const QIcon icon = window.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    const QList<QSize> expected = {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    EXPECT_EQ(sizes, expected);
 }
 
 // Page controls are measured from the tab control's top-left corner and the status bar's panels from

@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "app/program_icon.h"
 #include "platform/text/codec.h"
 #include "platform/ui/widget_setup.h"
 
@@ -36,6 +37,7 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
     (void)accessibleInstalled;
     setObjectName(QStringLiteral("窗口"));
     setWindowTitle(QStringLiteral("邮迹星 - 1.0"));
+    setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "app/main_window.h"
+#include "app/program_icon.h"
 #include "platform/store/fatal.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/font_warmup.h"
@@ -13,6 +14,10 @@ namespace yjx {
 
 void PrepareApplication(QApplication& app) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    // Message boxes shown before the window (and every dialog) carry the icon too; the desktop
+    // entry's name lets a Wayland compositor find the entry, and with it the icon, for the window.
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral(YJX_APP_ID));
     InstallChineseTranslations(app);
 }
 

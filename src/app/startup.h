@@ -13,7 +13,8 @@ class Dialogs;
 class MainWindow;
 
 // The program's own folder becomes the current directory, so that History.dat is looked for
-// beside the program whatever folder it was started from; Qt's texts become Chinese.
+// beside the program whatever folder it was started from; Qt's texts become Chinese; windows carry
+// the program's icon.
 void PrepareApplication(QApplication& app);
 
 // Builds the window hidden, runs its created handler, shows it and runs the message loop.
