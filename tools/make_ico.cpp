@@ -21,7 +21,8 @@ bool ReadFile(const char* path, Bytes& bytes) {
 }
 
 std::uint32_t BigEndian32(const Bytes& b, std::size_t at) {
-    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
+           b[at + 3];
 }
 
 void Put16(Bytes& out, unsigned value) {
@@ -78,7 +79,8 @@ int main(int argc, char* argv[]) {
     const std::string partial = out + ".part";
     {
         std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(directory.data()), static_cast<std::streamsize>(directory.size()));
+        file.write(reinterpret_cast<const char*>(directory.data()),
+                   static_cast<std::streamsize>(directory.size()));
         for (const Bytes& png : images)
             file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         if (!file.flush()) {
