@@ -1,5 +1,6 @@
 // History.dat files of a given size for the benchmarks, filled the way a long use of the program
-// would leave them: numbered 1..N, Chinese remarks and company names.
+// would leave them: numbered 1..N, Chinese remarks and company names, opened once by the program
+// (so with its numbering mark and the index of numbers it adds to a file at its first start).
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "history/history_record.h"
+#include "platform/store/record_database.h"
 
 namespace yjx::bench {
 
@@ -37,6 +39,12 @@ inline void FillHistory(const std::string& path, int records) {
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    RecordDatabase program;
+    if (!program.Open(path, HistoryFields()) || !program.AddIndex(field::快递单号) ||
+        !program.NumberRecords(field::id)) {
+        std::fprintf(stderr, "the program could not open %s\n", path.c_str());
+        std::abort();
+    }
 }
 
 // Writes `to` as a copy of `from` and makes it durable, so that the first fsync of a timed change
@@ -63,7 +71,7 @@ inline std::string CachedHistory(int records) {
     const std::string folder = root && *root ? root : "/tmp/yjx-bench-cache";
     mkdir(folder.c_str(), 0755);
     // The name changes with the way the file is filled, so an old cache is never mistaken for it.
-    const std::string path = folder + "/history-v1-" + std::to_string(records) + ".dat";
+    const std::string path = folder + "/history-v2-" + std::to_string(records) + ".dat";
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) return path;
     std::fprintf(stderr, "making %s ...\n", path.c_str());

@@ -53,6 +53,9 @@ TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
 
 TEST_F(WindowTest, WindowCarriesTheProgramIconAtEachSize) {
     MainWindow window(dialogs);
+    window.show();
+    // Given once the window has been drawn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.windowIcon().isNull(); }));
     const QIcon icon = window.windowIcon();
     ASSERT_FALSE(icon.isNull());
     QList<QSize> sizes = icon.availableSizes();

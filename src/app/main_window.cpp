@@ -37,7 +37,6 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
     (void)accessibleInstalled;
     setObjectName(QStringLiteral("窗口"));
     setWindowTitle(QStringLiteral("邮迹星 - 1.0"));
-    setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -71,8 +70,13 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
 MainWindow::~MainWindow() = default;
 
 bool MainWindow::event(QEvent* event) {
-    // Once the window has been drawn: nothing the user sees first waits for it.
-    if (event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { httpWarmUp_.Start(); });
+    // Once the window has been drawn: nothing the user sees first waits for these.
+    if (event->type() == QEvent::Paint) {
+        QTimer::singleShot(0, this, [this] {
+            SetProgramIcon();
+            httpWarmUp_.Start();
+        });
+    }
     return QWidget::event(event);
 }
 

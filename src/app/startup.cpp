@@ -14,9 +14,8 @@ namespace yjx {
 
 void PrepareApplication(QApplication& app) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    // Message boxes shown before the window (and every dialog) carry the icon too; the desktop
-    // entry's name lets a Wayland compositor find the entry, and with it the icon, for the window.
-    QApplication::setWindowIcon(ProgramIcon());
+    // The desktop entry's name lets a Wayland compositor find the entry, and with it the icon, for
+    // the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(YJX_APP_ID));
     InstallChineseTranslations(app);
 }
@@ -31,6 +30,28 @@ int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(Mai
     return app.exec() == 0 ? 0 : 1;
 }
 
+namespace {
+
+// A message box that comes before the window carries the program's icon too.
+class IconFirst final : public Dialogs {
+public:
+    explicit IconFirst(Dialogs& dialogs) : dialogs_(dialogs) {}
+    Answer MessageBox(const Text& text, MessageKind kind) override {
+        SetProgramIcon();
+        return dialogs_.MessageBox(text, kind);
+    }
+    bool InputBox(const Text& prompt, const Text& title, const Text& initialText, Text& value,
+                  InputMode mode) override {
+        SetProgramIcon();
+        return dialogs_.InputBox(prompt, title, initialText, value, mode);
+    }
+
+private:
+    Dialogs& dialogs_;
+};
+
+}  // namespace
+
 int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<void(MainWindow&)>& shown) {
     FontWarmUp fonts;
     // The program reads nothing from its command line, not even Qt's own options (-style, -reverse,
@@ -41,7 +62,7 @@ int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<voi
     QApplication app(qtArgc, qtArgv);
     PrepareApplication(app);
     QtDialogs qtDialogs;
-    Dialogs& shownWith = dialogs ? *dialogs : qtDialogs;
+    IconFirst shownWith(dialogs ? *dialogs : qtDialogs);
     // A history the program cannot read on is reported in a message box before the program ends.
     SetFatalHandler([&shownWith](const Text& message) { shownWith.MessageBox(message, MessageKind::Error); });
     // Read once, from beside the program (the current directory by now); a file with problems is
