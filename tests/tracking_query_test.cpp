@@ -1,6 +1,8 @@
 // Building the query, the request as it reaches the service, and reading its answer.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QElapsedTimer>
 
 #include "platform/text/codec.h"
@@ -113,6 +115,37 @@ TEST(TrackingAnswer, ParsesWellFormedAnswersAndRejectsEverythingElse) {
         EXPECT_EQ(ParseTrackingAnswer(c.body, steps), c.ok);
         EXPECT_EQ(Times(steps), c.times);
         EXPECT_EQ(Descriptions(steps), c.descriptions);
+    }
+}
+
+// The lines of an answer, and the two members of each, as the splitting functions make them.
+bool SplitAnswer(std::string_view body, std::vector<TrackingStep>& steps) {
+    const std::string_view text = body.substr(0, body.find('\0'));
+    if (text.empty()) return false;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = FindText(text, "\r\n", start);
+        const TextArray parts =
+            Split(text.substr(start, end == std::string_view::npos ? end : end - start), "  ");
+        if (parts.size() != 2) return false;
+        steps.push_back({parts[0], parts[1]});
+        if (end == std::string_view::npos) break;
+        start = end + 2;
+    }
+    return true;
+}
+
+TEST(TrackingAnswer, ReadsEveryBodyAsSplittingByLinesAndTwoBlanksWould) {
+    // Few symbols, so that separators, line ends and double-byte characters meet in every way.
+    static constexpr char kSymbols[] = {'t', ' ', ' ', '\r', '\n', '\x81', '\xB0', '\xFF', '\0'};
+    std::mt19937 random(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string body(random() % 24, 't');
+        for (char& c : body) c = kSymbols[random() % sizeof kSymbols];
+        std::vector<TrackingStep> read{{"old", "old"}};
+        std::vector<TrackingStep> split{{"old", "old"}};
+        ASSERT_EQ(ParseTrackingAnswer(body, read), SplitAnswer(body, split)) << testing::PrintToString(body);
+        ASSERT_EQ(Times(read), Times(split)) << testing::PrintToString(body);
+        ASSERT_EQ(Descriptions(read), Descriptions(split)) << testing::PrintToString(body);
     }
 }
 
