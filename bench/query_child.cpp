@@ -74,6 +74,7 @@ int main(int argc, char* argv[]) {
 
     yjx::FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.UseChineseFont(app);
     yjx::PrepareApplication(app);
     yjx::test::ScriptedDialogs dialogs;
     long long askedNs = 0;

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -21,6 +22,7 @@
 #include "platform/store/fatal.h"
 #include "platform/text/codec.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/font_warmup.h"
 #include "support/window_fixture.h"
 
 // Places read as x, y, width × height in failure messages.
@@ -49,6 +51,28 @@ TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(window.pos(), QPoint((screen.width() - 405) / 2, (screen.height() - 349) / 2));
     EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 0);
+}
+
+TEST_F(WindowTest, ChineseTextIsDrawnInAFontThatHoldsItWithoutFallingBack) {
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    {
+        FontWarmUp fonts;
+        fonts.UseChineseFont(*qApp);
+    }
+    const QFont font = QApplication::font();
+    EXPECT_EQ(font.pointSizeF(), before.pointSizeF());
+    ASSERT_FALSE(font.families().isEmpty());
+    // A family of its own that holds the window's characters, not a generic name that each character
+    // is looked up under: none is taken from another font.
+    EXPECT_TRUE(
+        QFontDatabase::writingSystems(font.families().front()).contains(QFontDatabase::SimplifiedChinese))
+        << font.families().front().toStdString();
+    QFont alone(font.families().front());
+    alone.setStyleStrategy(QFont::NoFontMerging);
+    const QFontMetrics metrics(alone);
+    for (const QChar c : QStringLiteral("快递查询历史记录请选择公司单号结果时间备注名称"))
+        EXPECT_TRUE(metrics.inFont(c)) << QString(c).toStdString();
 }
 
 TEST_F(WindowTest, WindowCarriesTheProgramIconAtEachSize) {

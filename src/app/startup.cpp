@@ -60,6 +60,7 @@ int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<voi
     char fallbackName[] = "youjixing";
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     QApplication app(qtArgc, qtArgv);
+    fonts.UseChineseFont(app);
     PrepareApplication(app);
     QtDialogs qtDialogs;
     IconFirst shownWith(dialogs ? *dialogs : qtDialogs);
