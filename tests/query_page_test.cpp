@@ -179,8 +179,9 @@ TEST_F(QueryPageTest, AnAnswerReplacesTheRowsAndScrollsToTheLast) {
 TEST_F(QueryPageTest, ShowingAResultLeavesThePageAsItIs) {
     auto window = Start();
     window->选择夹1->setCurrentIndex(1);
-    window->快递查询页->ShowTrackingResult(
-        {TrackingResult::Outcome::Found, {{"t1", Gbk("已揽收")}, {"t2", Gbk("已签收")}}, {}});
+    TrackingResult result{TrackingResult::Outcome::Found, {}, {}};
+    AddSteps(result, {{"t1", Gbk("已揽收")}, {"t2", Gbk("已签收")}});
+    window->快递查询页->ShowTrackingResult(std::move(result));
     EXPECT_EQ(window->选择夹1->currentIndex(), 1);
     EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), (std::vector<std::string>{"t1|已揽收", "t2|已签收"}));
 }

@@ -20,13 +20,13 @@ constexpr char kKey[] = "0123456789ABCDEF0123456789ABCDEF";
 
 TextArray Times(const std::vector<TrackingStep>& steps) {
     TextArray times;
-    for (const auto& step : steps) times.push_back(step.time);
+    for (const auto& step : steps) times.emplace_back(step.time);
     return times;
 }
 
 TextArray Descriptions(const std::vector<TrackingStep>& steps) {
     TextArray descriptions;
-    for (const auto& step : steps) descriptions.push_back(step.description);
+    for (const auto& step : steps) descriptions.emplace_back(step.description);
     return descriptions;
 }
 
@@ -119,7 +119,7 @@ TEST(TrackingAnswer, ParsesWellFormedAnswersAndRejectsEverythingElse) {
 }
 
 // The lines of an answer, and the two members of each, as the splitting functions make them.
-bool SplitAnswer(std::string_view body, std::vector<TrackingStep>& steps) {
+bool SplitAnswer(std::string_view body, TextArray& times, TextArray& descriptions) {
     const std::string_view text = body.substr(0, body.find('\0'));
     if (text.empty()) return false;
     for (std::size_t start = 0; start < text.size();) {
@@ -127,7 +127,8 @@ bool SplitAnswer(std::string_view body, std::vector<TrackingStep>& steps) {
         const TextArray parts =
             Split(text.substr(start, end == std::string_view::npos ? end : end - start), "  ");
         if (parts.size() != 2) return false;
-        steps.push_back({parts[0], parts[1]});
+        times.push_back(parts[0]);
+        descriptions.push_back(parts[1]);
         if (end == std::string_view::npos) break;
         start = end + 2;
     }
@@ -142,11 +143,23 @@ TEST(TrackingAnswer, ReadsEveryBodyAsSplittingByLinesAndTwoBlanksWould) {
         std::string body(random() % 24, 't');
         for (char& c : body) c = kSymbols[random() % sizeof kSymbols];
         std::vector<TrackingStep> read{{"old", "old"}};
-        std::vector<TrackingStep> split{{"old", "old"}};
-        ASSERT_EQ(ParseTrackingAnswer(body, read), SplitAnswer(body, split)) << testing::PrintToString(body);
-        ASSERT_EQ(Times(read), Times(split)) << testing::PrintToString(body);
-        ASSERT_EQ(Descriptions(read), Descriptions(split)) << testing::PrintToString(body);
+        TextArray times{"old"}, descriptions{"old"};
+        ASSERT_EQ(ParseTrackingAnswer(body, read), SplitAnswer(body, times, descriptions))
+            << testing::PrintToString(body);
+        ASSERT_EQ(Times(read), times) << testing::PrintToString(body);
+        ASSERT_EQ(Descriptions(read), descriptions) << testing::PrintToString(body);
     }
+}
+
+TEST(TrackingAnswer, StepsAddedLaterLeaveEarlierOnesWhole) {
+    TrackingResult result;
+    AddSteps(result, {{"t1", Gbk("已揽收")}});
+    const std::weak_ptr<const std::string> first = result.text;
+    AddSteps(result, {{"t2", Gbk("派送中")}, {"", Gbk("已签收")}});
+    // Every step now lives in the one text the result holds; the first one is not needed any more.
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(Times(result.steps), (TextArray{"t1", "t2", ""}));
+    EXPECT_EQ(Descriptions(result.steps), (TextArray{Gbk("已揽收"), Gbk("派送中"), Gbk("已签收")}));
 }
 
 TEST(TrackingAnswer, AppendsToWhatTheCallerHolds) {

@@ -101,10 +101,12 @@ void QueryPage::On按钮1Clicked() {
 void QueryPage::ShowTrackingResult(TrackingResult result) {
     auto steps = std::make_shared<const std::vector<TrackingStep>>(std::move(result.steps));
     const auto count = static_cast<int>(steps->size());
-    超级列表框1->ShowRows(count, [steps](int row, int column) -> std::string_view {
-        const TrackingStep& step = (*steps)[static_cast<std::size_t>(row)];
-        return column == 0 ? step.time : step.description;
-    });
+    // The list reads the answer itself, kept for as long as the list shows it.
+    超级列表框1->ShowRows(count,
+                          [steps, text = std::move(result.text)](int row, int column) -> std::string_view {
+                              const TrackingStep& step = (*steps)[static_cast<std::size_t>(row)];
+                              return column == 0 ? step.time : step.description;
+                          });
     超级列表框1->EnsureVisible(count - 1);
 }
 

@@ -42,10 +42,11 @@ HttpRequest ClassicProvider::BuildRequest(const std::string& companyCode, const 
     return ClassicGet(ClassicQueryUrl(host_, accessKey_, companyCode, trackingNumber));
 }
 
-TrackingResult ClassicProvider::ReadAnswer(const FetchResult& received) const {
+TrackingResult ClassicProvider::ReadAnswer(FetchResult received) const {
     TrackingResult result;
+    result.text = std::make_shared<const std::string>(std::move(received.body));
     // The status is not examined: an error page fails below like any other answer that doesn't read.
-    if (ParseTrackingAnswer(received.body, result.steps)) {
+    if (ParseTrackingAnswer(*result.text, result.steps)) {
         result.outcome = TrackingResult::Outcome::Found;
     } else {
         result.steps.clear();

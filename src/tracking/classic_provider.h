@@ -13,7 +13,7 @@ public:
     Text Name() const override;
     HttpRequest BuildRequest(const std::string& companyCode, const Text& trackingNumber,
                              std::int64_t unixTime) const override;
-    TrackingResult ReadAnswer(const FetchResult& received) const override;
+    TrackingResult ReadAnswer(FetchResult received) const override;
 
 private:
     std::string host_;

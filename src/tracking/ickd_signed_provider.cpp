@@ -52,7 +52,7 @@ Text IckdSignedProvider::ErrorText(long long errCode) {
     }
 }
 
-TrackingResult IckdSignedProvider::ReadAnswer(const FetchResult& received) const {
+TrackingResult IckdSignedProvider::ReadAnswer(FetchResult received) const {
     const std::string status = "HTTP " + std::to_string(received.status);
     const std::optional<QJsonObject> answer = JsonObjectOf(received.body);
     if (!answer) return FailedAnswer(status + ": the answer is not a JSON object");
@@ -65,7 +65,7 @@ TrackingResult IckdSignedProvider::ReadAnswer(const FetchResult& received) const
         return RefusedAnswer(status + ": errCode " + std::to_string(errCode), std::move(shown));
     }
     TrackingResult result;
-    AppendSteps(*answer, result.steps);
+    AppendSteps(*answer, result);
     // status 0 is a failed query even without an error code.
     if (IntegerField(*answer, "status", -1) == 0 || result.steps.empty()) {
         Text shown = ShownServiceText(message, {secret_});

@@ -14,7 +14,7 @@ public:
     Text Name() const override;
     HttpRequest BuildRequest(const std::string& companyCode, const Text& trackingNumber,
                              std::int64_t unixTime) const override;
-    TrackingResult ReadAnswer(const FetchResult& received) const override;
+    TrackingResult ReadAnswer(FetchResult received) const override;
 
     // The documented meaning of an errCode; empty for one the document does not list.
     static Text ErrorText(long long errCode);

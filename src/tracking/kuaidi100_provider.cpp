@@ -40,7 +40,7 @@ HttpRequest Kuaidi100Provider::BuildRequest(const std::string& companyCode, cons
     return request;
 }
 
-TrackingResult Kuaidi100Provider::ReadAnswer(const FetchResult& received) const {
+TrackingResult Kuaidi100Provider::ReadAnswer(FetchResult received) const {
     const std::string status = "HTTP " + std::to_string(received.status);
     const std::optional<QJsonObject> answer = JsonObjectOf(received.body);
     if (!answer) return FailedAnswer(status + ": the answer is not a JSON object");
@@ -57,7 +57,7 @@ TrackingResult Kuaidi100Provider::ReadAnswer(const FetchResult& received) const 
         return RefusedAnswer(status + ": returnCode " + returnCode.toStdString(), std::move(shown));
     }
     TrackingResult found;
-    AppendSteps(*answer, found.steps);
+    AppendSteps(*answer, found);
     if (found.steps.empty()) {
         Text shown = message.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0
                          ? Text()

@@ -15,7 +15,7 @@ public:
     std::optional<std::string> CompanyCode(const Text& classicCode) const override;
     HttpRequest BuildRequest(const std::string& companyCode, const Text& trackingNumber,
                              std::int64_t unixTime) const override;
-    TrackingResult ReadAnswer(const FetchResult& received) const override;
+    TrackingResult ReadAnswer(FetchResult received) const override;
 
 private:
     std::string host_;

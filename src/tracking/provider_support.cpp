@@ -45,7 +45,8 @@ QString StringField(const QJsonObject& object, const char* name) {
     return {};
 }
 
-void AppendSteps(const QJsonObject& answer, std::vector<TrackingStep>& steps) {
+void AppendSteps(const QJsonObject& answer, TrackingResult& result) {
+    std::vector<std::pair<Text, Text>> steps;
     for (const QJsonValue& item : answer.value(QLatin1String("data")).toArray()) {
         if (!item.isObject()) continue;
         const QJsonObject step = item.toObject();
@@ -53,8 +54,9 @@ void AppendSteps(const QJsonObject& answer, std::vector<TrackingStep>& steps) {
         if (time.isEmpty()) time = StringField(step, "ftime");
         const QString context = StringField(step, "context");
         if (time.isEmpty() && context.isEmpty()) continue;
-        steps.push_back({FromQString(time), FromQString(context)});
+        steps.emplace_back(FromQString(time), FromQString(context));
     }
+    AddSteps(result, steps);
 }
 
 Text ShownServiceText(const QString& message, const std::vector<std::string>& secrets) {

@@ -22,7 +22,7 @@ long long IntegerField(const QJsonObject& object, const char* name, long long fa
 QString StringField(const QJsonObject& object, const char* name);
 
 // Appends the `data` array's steps: each object's `time` (or `ftime`) and `context`.
-void AppendSteps(const QJsonObject& answer, std::vector<TrackingStep>& steps);
+void AppendSteps(const QJsonObject& answer, TrackingResult& result);
 
 // The service's message as one short line of GBK: control characters dropped, any of `secrets`
 // masked (a service that echoes the request must not put a credential on screen), at most 200

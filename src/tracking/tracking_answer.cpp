@@ -41,11 +41,35 @@ bool ParseTrackingAnswer(std::string_view body, std::vector<TrackingStep>& steps
             members[count++] = text.substr(memberStart, lineEnd - memberStart);
         }
         if (count != 2) return false;
-        steps.push_back({Text(members[0]), Text(members[1])});
+        steps.push_back({members[0], members[1]});
         if (!ended) break;
         i += 2;
     }
     return true;
+}
+
+void AddSteps(TrackingResult& result, const std::vector<std::pair<Text, Text>>& steps) {
+    // Every step, those already there too, points into one new text, sized first so that it never
+    // moves while the views are taken.
+    std::size_t size = 0;
+    for (const TrackingStep& step : result.steps) size += step.time.size() + step.description.size();
+    for (const auto& [time, description] : steps) size += time.size() + description.size();
+    auto text = std::make_shared<std::string>();
+    text->reserve(size);
+    const auto keep = [&text](std::string_view part) {
+        const std::size_t at = text->size();
+        text->append(part);
+        return std::string_view(*text).substr(at);
+    };
+    for (TrackingStep& step : result.steps) {
+        step.time = keep(step.time);
+        step.description = keep(step.description);
+    }
+    for (const auto& [time, description] : steps) {
+        const std::string_view kept = keep(time);
+        result.steps.push_back({kept, keep(description)});
+    }
+    result.text = std::move(text);
 }
 
 }  // namespace yjx

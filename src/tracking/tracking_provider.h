@@ -27,7 +27,8 @@ public:
     virtual HttpRequest BuildRequest(const std::string& companyCode, const Text& trackingNumber,
                                      std::int64_t unixTime) const = 0;
     // Reads an answer that came (whatever its HTTP status) into steps, or into why there are none.
-    virtual TrackingResult ReadAnswer(const FetchResult& received) const = 0;
+    // Takes the answer over: a long one is kept once, as the text its steps are views of.
+    virtual TrackingResult ReadAnswer(FetchResult received) const = 0;
 };
 
 // The service the settings name.

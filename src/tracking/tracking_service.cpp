@@ -43,7 +43,7 @@ TrackingResult TrackingService::TrackingQuery(const Text& companyCode, const Tex
         case FetchResult::Outcome::Received:
             break;
     }
-    return provider_->ReadAnswer(fetched);
+    return provider_->ReadAnswer(std::move(fetched));
 }
 
 }  // namespace yjx
