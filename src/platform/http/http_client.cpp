@@ -88,7 +88,8 @@ struct Transfer {
     bool ok = false;
     std::string body;
     std::size_t maxBody = 0;
-    bool tooLarge = false;  // the body passed maxBody; written by the worker alone
+    CURL* handle = nullptr;  // the worker's, while it runs
+    bool tooLarge = false;   // the body passed maxBody; written by the worker alone
     long status = 0;
     std::string error;
     std::atomic<bool> cancelled{false};  // tells the worker to stop
@@ -110,6 +111,15 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     if (transfer->cancelled) return 0;
+    if (transfer->body.empty() && transfer->handle) {
+        // A long answer is received into its full size at once instead of being copied as it grows.
+        curl_off_t length = -1;
+        if (const CurlLibrary* curl = Curl();
+            curl &&
+            curl->easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0)
+            transfer->body.reserve(std::min(static_cast<std::size_t>(length), transfer->maxBody));
+    }
     if (bytes > transfer->maxBody - transfer->body.size()) {
         transfer->tooLarge = true;
         std::string().swap(transfer->body);
@@ -277,11 +287,13 @@ struct HttpClient::State {
         set(CURLOPT_COOKIEFILE, "");  // cookies live for the run, in memory
         set(CURLOPT_WRITEFUNCTION, &WriteBody);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+        transfer.handle = handle;
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, &Progress);
         set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
 
         const CURLcode rc = curl->easy_perform(handle);
+        transfer.handle = nullptr;
         long status = 0;
         curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         curl->slist_free_all(headers);
