@@ -1,8 +1,21 @@
 #include "tracking/tracking_answer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace yjx {
+
+namespace {
+
+// The bytes where reading an answer must look closer: a line end, a blank, a double-byte character.
+constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    stops['\r'] = stops[' '] = true;
+    for (int b = 0x80; b < 0x100; ++b) stops[static_cast<std::size_t>(b)] = IsLeadByte(static_cast<char>(b));
+    return stops;
+}();
+
+}  // namespace
 
 // Lines as Split(text, "\r\n") makes them and each line's members as Split(line, "  ") does, found in
 // one walk over the characters: an answer can be a hundred thousand lines long.
@@ -19,6 +32,9 @@ bool ParseTrackingAnswer(std::string_view body, std::vector<TrackingStep>& steps
         std::size_t count = 0;
         bool ended = false;  // by CR LF
         while (i < size) {
+            // Most bytes are none of the three kinds below: they are passed over in a tight loop.
+            while (i < size && !kStops[static_cast<unsigned char>(text[i])]) ++i;
+            if (i >= size) break;
             const char c = text[i];
             if (IsLeadByte(c)) {
                 i += 2;  // a lead byte takes the byte after it along, even one that looks like a separator

@@ -23,7 +23,7 @@ inline std::size_t TextLength(std::string_view text) {
 int CompareText(std::string_view a, std::string_view b);
 
 // Whether a GBK lead byte starts a double-byte character here.
-inline bool IsLeadByte(char c) {
+constexpr bool IsLeadByte(char c) {
     return static_cast<unsigned char>(c) >= 0x80;
 }
 
