@@ -372,7 +372,7 @@ TEST(ProviderTls, AnUntrustedOrSilentServerIsAFailedQueryNotAHang) {
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
     EXPECT_NE(result.reason.find("transfer failed"), std::string::npos) << result.reason;
     EXPECT_TRUE(fake.Requests().empty()) << "a request went to a server whose certificate failed";
-    EXPECT_GE(fake.FailedHandshakes(), 1);
+    EXPECT_TRUE(fake.WaitForFailedHandshakes(1, 5000)) << "the certificate was not refused in the handshake";
 
     EXPECT_TRUE(TrackingService(Settings(ProviderKind::Kuaidi100, fake))
                     .TrackingQuery("ems", "EA123456789CN")
