@@ -34,7 +34,7 @@ protected:
 TEST_F(QueryPageTest, ChecksTheSelectionFirstThenTheLengthInBytes) {
     service.SetDefault(FakeReply::Body("t  d"));
     auto window = Start();
-    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     struct Case {
         const char* company;  // nullptr: none selected
@@ -81,7 +81,7 @@ TEST_F(QueryPageTest, ChecksTheSelectionFirstThenTheLengthInBytes) {
 TEST_F(QueryPageTest, ANumberOver256BytesIsRefusedAndOneOf256IsSentWhole) {
     service.SetDefault(FakeReply::Body("t  d"));
     auto window = Start();
-    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     SelectCompany(*window, "EMS快递");
     QLineEdit* box = window->快递查询页->快递单号;

@@ -118,6 +118,17 @@ TEST(Codec, RoundTripsEveryTextExactlyWithAByteOrderMarkAnywhere) {
     EXPECT_EQ(ToQString(bom + "1"), QStringLiteral("\uFEFF1"));
 }
 
+// GB18030 has no single-byte euro sign: a lone 0x80 is invalid with every ICU, while 0x80 as the
+// second byte of a double-byte character is an ordinary part of it.
+TEST(Codec, ALone0x80IsInvalidAndNotAEuroSign) {
+    EXPECT_EQ(ToQString("ab\x80`M"), QStringLiteral("ab\uFFFD`M"));
+    EXPECT_EQ(ToQString("\x80\x80\xD6\xD0"), QStringLiteral("\uFFFD\uFFFD中"));
+    EXPECT_EQ(ToQString("\xFF\x80"), QStringLiteral("\uFFFD\uFFFD"));
+    EXPECT_EQ(ToQString("\x81\x80\xA2\xE3"), ToQString("\x81\x80") + QStringLiteral("€"));
+    EXPECT_FALSE(ToQString("\x81\x80").contains(QChar(QChar::ReplacementCharacter)));
+    EXPECT_EQ(ToQString("\x81\x30\x81\x30\x80"), QStringLiteral("\u0080\uFFFD"));
+}
+
 TEST(Codec, DoesNotSwallowATrailingLeadByte) {
     const QString decoded = ToQString("ab\xD6");
     EXPECT_EQ(decoded.size(), 3);

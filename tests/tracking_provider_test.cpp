@@ -6,9 +6,7 @@
 
 #include <QUrl>
 #include <QUrlQuery>
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include "platform/text/codec.h"
 #include "support/fake_tracking_service.h"
@@ -375,11 +373,7 @@ TEST(ProviderTls, AnUntrustedOrSilentServerIsAFailedQueryNotAHang) {
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
     EXPECT_NE(result.reason.find("transfer failed"), std::string::npos) << result.reason;
     EXPECT_TRUE(fake.Requests().empty()) << "a request went to a server whose certificate failed";
-    // The fake notes the failed handshake on its own thread, maybe after the client has given up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (fake.FailedHandshakes() < 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(fake.FailedHandshakes(), 1);
+    EXPECT_TRUE(fake.WaitForFailedHandshakes(1, 5000)) << "the certificate was not refused in the handshake";
 
     EXPECT_TRUE(TrackingService(Settings(ProviderKind::Kuaidi100, fake))
                     .TrackingQuery("ems", "EA123456789CN")

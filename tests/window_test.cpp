@@ -259,7 +259,7 @@ TEST_F(WindowTest, TabVisitsOnlyTheFiveInputControlsAndEnterStartsNothing) {
     // A list with rows must still let Tab go on.
     window->快递查询页->ShowTrackingResult(
         {TrackingResult::Outcome::Found, {{"t1", "d1"}, {"t2", "d2"}}, {}});
-    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     const auto tabThrough = [](QWidget* first, int presses) {
         first->setFocus();

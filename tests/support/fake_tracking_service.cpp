@@ -194,6 +194,12 @@ bool FakeTrackingService::WaitForRequests(std::size_t count, int timeoutMs) cons
                              [&] { return requests_.size() >= count; });
 }
 
+bool FakeTrackingService::WaitForFailedHandshakes(int count, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return failedHandshakes_ >= count; });
+}
+
 bool FakeTrackingService::WaitForClosedByClient(int count, int timeoutMs) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -239,7 +245,10 @@ void FakeTrackingService::Serve(int fd) {
         SSL_set_fd(connection.ssl, fd);
         if (SSL_accept(connection.ssl) != 1) {
             ERR_clear_error();
-            ++failedHandshakes_;
+            {
+                std::lock_guard lock(mutex_);
+                ++failedHandshakes_;
+            }
             changed_.notify_all();
             SSL_free(connection.ssl);
             close(fd);

@@ -87,6 +87,8 @@ public:
     // TLS only: connections are accepted but the handshake is never answered.
     void StallHandshakes(bool stall) { stallHandshakes_ = stall; }
     int FailedHandshakes() const { return failedHandshakes_; }
+    // The client may return from a refused handshake before this side has read its alert.
+    bool WaitForFailedHandshakes(int count, int timeoutMs) const;
 
     // Replies are used in order; once they run out, the default reply answers.
     void Queue(FakeReply reply);

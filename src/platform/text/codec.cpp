@@ -54,6 +54,42 @@ std::size_t WholeCharacters(std::string_view bytes) {
     return i;
 }
 
+bool InRange(std::string_view bytes, std::size_t i, unsigned char low, unsigned char high) {
+    if (i >= bytes.size()) return false;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    return b >= low && b <= high;
+}
+
+// Newer ICU (73 on) reads a byte 0x80 that starts a character as the euro sign, as Windows' code
+// page 936 does, and writes that back as A2 E3; older ICU reads it as invalid. GB18030 has no such
+// character, so it is invalid here with every ICU, and a text without a replacement character still
+// converts back to the same bytes. The walk follows GB18030's grammar, as ICU does, to tell a 0x80
+// that starts a character from one that ends a double-byte one.
+QString DecodeWithoutLoneEuro(std::string_view gbk) {
+    QString text;
+    std::size_t from = 0;
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const auto b = static_cast<unsigned char>(gbk[i]);
+        if (b == 0x80) {
+            text += Decoder().decode(QByteArrayView(gbk.data() + from, static_cast<qsizetype>(i - from)));
+            text += QChar(QChar::ReplacementCharacter);
+            from = ++i;
+        } else if (b < 0x81 || b == 0xFF) {
+            ++i;
+        } else if (InRange(gbk, i + 1, 0x40, 0x7E) || InRange(gbk, i + 1, 0x80, 0xFE)) {
+            i += 2;
+        } else if (InRange(gbk, i + 1, 0x30, 0x39) && InRange(gbk, i + 2, 0x81, 0xFE) &&
+                   InRange(gbk, i + 3, 0x30, 0x39)) {
+            i += 4;
+        } else {
+            ++i;
+        }
+    }
+    text += Decoder().decode(QByteArrayView(gbk.data() + from, static_cast<qsizetype>(gbk.size() - from)));
+    return text;
+}
+
 }  // namespace
 
 std::size_t CharactersPrefix(std::string_view gbk, std::size_t characters) {
@@ -67,7 +103,10 @@ QString ToQString(std::string_view gbk) {
     // ICU holds back an unfinished character waiting for more input, even when told not to; it
     // shows as a replacement character instead of vanishing.
     const std::size_t whole = WholeCharacters(gbk);
-    QString text = Decoder().decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(whole)));
+    const std::string_view wholeText = gbk.substr(0, whole);
+    QString text = wholeText.find('\x80') == std::string_view::npos
+                       ? Decoder().decode(QByteArrayView(wholeText.data(), static_cast<qsizetype>(whole)))
+                       : DecodeWithoutLoneEuro(wholeText);
     if (whole < gbk.size()) text += QChar(QChar::ReplacementCharacter);
     return text;
 }
