@@ -18,8 +18,7 @@ if(prefix STREQUAL "/")
   set(prefix "")
 endif()
 
-# A value of type string (Desktop Entry Specification, "Possible value types") writes a backslash
-# as two.
+# A desktop entry's string values write a backslash as two.
 function(yjx_desktop_string out value)
   string(REPLACE "\\" "\\\\" value "${value}")
   set(${out} "${value}" PARENT_SCOPE)
