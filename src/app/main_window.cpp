@@ -71,7 +71,8 @@ MainWindow::~MainWindow() = default;
 
 bool MainWindow::event(QEvent* event) {
     // Once the window has been drawn: nothing the user sees first waits for these.
-    if (event->type() == QEvent::Paint) {
+    if (event->type() == QEvent::Paint && !drawn_) {
+        drawn_ = true;
         QTimer::singleShot(0, this, [this] {
             SetProgramIcon();
             httpWarmUp_.Start();

@@ -41,6 +41,7 @@ protected:
 
 private:
     HttpWarmUp httpWarmUp_;
+    bool drawn_ = false;  // the first paint has come
     Dialogs& dialogs_;
     CourierTable couriers_;
     TrackingService tracking_;
