@@ -42,17 +42,38 @@ HttpRequest ClassicProvider::BuildRequest(const std::string& companyCode, const 
     return ClassicGet(ClassicQueryUrl(host_, accessKey_, companyCode, trackingNumber));
 }
 
-TrackingResult ClassicProvider::ReadAnswer(FetchResult received) const {
-    TrackingResult result;
-    result.text = std::make_shared<const std::string>(std::move(received.body));
-    // The status is not examined: an error page fails below like any other answer that doesn't read.
-    if (ParseTrackingAnswer(*result.text, result.steps)) {
-        result.outcome = TrackingResult::Outcome::Found;
-    } else {
-        result.steps.clear();
-        result.reason = "HTTP " + std::to_string(received.status) + ": the answer is not lines of steps";
+namespace {
+
+class ClassicAnswerReader final : public AnswerReader {
+public:
+    void Arrived(std::string_view soFar) override { lines_.ReadArrived(soFar); }
+
+    TrackingResult Finish(FetchResult received) override {
+        TrackingResult result;
+        result.text = std::make_shared<const std::string>(std::move(received.body));
+        // The status is not examined: an error page fails below like any other answer that doesn't read.
+        if (lines_.Finish(*result.text, result.steps)) {
+            result.outcome = TrackingResult::Outcome::Found;
+        } else {
+            result.steps.clear();
+            result.reason = "HTTP " + std::to_string(received.status) + ": the answer is not lines of steps";
+        }
+        return result;
     }
-    return result;
+
+private:
+    TrackingAnswerLines lines_;
+};
+
+}  // namespace
+
+TrackingResult ClassicProvider::ReadAnswer(FetchResult received) const {
+    return ClassicAnswerReader().Finish(std::move(received));
+}
+
+// An answer of a hundred thousand lines is mostly read by the time its last byte comes.
+std::shared_ptr<AnswerReader> ClassicProvider::StartReading() const {
+    return std::make_shared<ClassicAnswerReader>();
 }
 
 }  // namespace yjx

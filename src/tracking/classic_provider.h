@@ -14,6 +14,7 @@ public:
     HttpRequest BuildRequest(const std::string& companyCode, const Text& trackingNumber,
                              std::int64_t unixTime) const override;
     TrackingResult ReadAnswer(FetchResult received) const override;
+    std::shared_ptr<AnswerReader> StartReading() const override;
 
 private:
     std::string host_;

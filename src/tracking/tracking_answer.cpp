@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace yjx {
 
@@ -18,17 +19,15 @@ constexpr auto kStops = [] {
 }  // namespace
 
 // Lines as Split(text, "\r\n") makes them and each line's members as Split(line, "  ") does, found in
-// one walk over the characters: an answer can be a hundred thousand lines long.
-bool ParseTrackingAnswer(std::string_view body, std::vector<TrackingStep>& steps) {
-    const std::string_view text = body.substr(0, body.find('\0'));
-    if (text.empty()) return false;
-    steps.reserve(steps.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+// one walk over the characters: an answer can be a hundred thousand lines long. Unless the text is
+// whole, a line not yet ended by CR LF is left for the next call.
+TrackingAnswerLines::Walk TrackingAnswerLines::ReadLines(std::string_view text, bool whole) {
     const std::size_t size = text.size();
-    std::size_t i = 0;
+    std::size_t i = next_;
     while (i < size) {
         const std::size_t lineStart = i;
         std::size_t memberStart = i;
-        std::string_view members[2];
+        std::size_t members[2][2] = {};
         std::size_t count = 0;
         bool ended = false;  // by CR LF
         while (i < size) {
@@ -37,31 +36,65 @@ bool ParseTrackingAnswer(std::string_view body, std::vector<TrackingStep>& steps
             if (i >= size) break;
             const char c = text[i];
             if (IsLeadByte(c)) {
-                i += 2;  // a lead byte takes the byte after it along, even one that looks like a separator
+                // A lead byte takes the byte after it along, even one that looks like a separator.
+                do i += 2;
+                while (i < size && IsLeadByte(text[i]));
             } else if (c == '\r' && i + 1 < size && text[i + 1] == '\n') {
                 ended = true;
                 break;
             } else if (c == ' ' && i + 1 < size && text[i + 1] == ' ') {
-                if (count == 2) return false;
-                members[count++] = text.substr(memberStart, i - memberStart);
+                if (count == 2) return Walk::Broken;
+                members[count][0] = memberStart;
+                members[count][1] = i - memberStart;
+                ++count;
                 i += 2;
                 memberStart = i;
             } else {
                 ++i;
             }
         }
+        if (!ended && !whole) return Walk::Unfinished;
         const std::size_t lineEnd = std::min(i, size);
         // What follows the last separator is a member only when there is something.
         if (lineEnd > lineStart && memberStart < lineEnd) {
-            if (count == 2) return false;
-            members[count++] = text.substr(memberStart, lineEnd - memberStart);
+            if (count == 2) return Walk::Broken;
+            members[count][0] = memberStart;
+            members[count][1] = lineEnd - memberStart;
+            ++count;
         }
-        if (count != 2) return false;
-        steps.push_back({members[0], members[1]});
-        if (!ended) break;
+        if (count != 2) return Walk::Broken;
+        read_.push_back({members[0][0], members[0][1], members[1][0], members[1][1]});
+        if (!ended) return Walk::Done;
         i += 2;
+        next_ = i;
     }
-    return true;
+    return Walk::Read;
+}
+
+void TrackingAnswerLines::ReadArrived(std::string_view soFar) {
+    if (stopped_) return;
+    // A NUL ends the answer: what came before it is all there will be, and is read at the end.
+    if (std::memchr(soFar.data() + nulSearched_, '\0', soFar.size() - nulSearched_)) {
+        stopped_ = true;
+        return;
+    }
+    nulSearched_ = soFar.size();
+    if (ReadLines(soFar, false) == Walk::Broken) stopped_ = broken_ = true;
+}
+
+bool TrackingAnswerLines::Finish(std::string_view body, std::vector<TrackingStep>& steps) {
+    const std::string_view text = body.substr(0, body.find('\0'));
+    const bool ok = !text.empty() && !broken_ && ReadLines(text, true) != Walk::Broken;
+    steps.reserve(steps.size() + read_.size());
+    for (const Step& step : read_)
+        steps.push_back(
+            {body.substr(step.timeAt, step.timeSize), body.substr(step.descriptionAt, step.descriptionSize)});
+    read_.clear();
+    return ok;
+}
+
+bool ParseTrackingAnswer(std::string_view body, std::vector<TrackingStep>& steps) {
+    return TrackingAnswerLines().Finish(body, steps);
 }
 
 void AddSteps(TrackingResult& result, const std::vector<std::pair<Text, Text>>& steps) {

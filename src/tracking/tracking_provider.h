@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/http/http_client.h"
 #include "platform/text/text.h"
@@ -13,6 +14,16 @@
 #include "tracking/tracking_settings.h"
 
 namespace yjx {
+
+// Reads one answer, starting while the rest of it is still arriving.
+class AnswerReader {
+public:
+    virtual ~AnswerReader() = default;
+    // On the transfer's thread: all of the answer so far, which only grows from call to call.
+    virtual void Arrived(std::string_view soFar) = 0;
+    // Once the transfer has ended, on the thread that asked: what ReadAnswer makes of the answer.
+    virtual TrackingResult Finish(FetchResult received) = 0;
+};
 
 class TrackingProvider {
 public:
@@ -29,6 +40,9 @@ public:
     // Reads an answer that came (whatever its HTTP status) into steps, or into why there are none.
     // Takes the answer over: a long one is kept once, as the text its steps are views of.
     virtual TrackingResult ReadAnswer(FetchResult received) const = 0;
+    // For a service whose answers can be long, a reader of the next answer that starts on it before
+    // all of it has come; null where ReadAnswer takes the whole answer at the end.
+    virtual std::shared_ptr<AnswerReader> StartReading() const { return nullptr; }
 };
 
 // The service the settings name.

@@ -28,7 +28,11 @@ TrackingResult TrackingService::TrackingQuery(const Text& companyCode, const Tex
         return result;
     }
     const std::int64_t now = settings_.unixClock ? settings_.unixClock() : QDateTime::currentSecsSinceEpoch();
-    FetchResult fetched = http_.Fetch(provider_->BuildRequest(*code, trackingNumber, now));
+    HttpRequest request = provider_->BuildRequest(*code, trackingNumber, now);
+    // Shared with the transfer's thread, which may outlive this call when the wait gives up.
+    const std::shared_ptr<AnswerReader> reader = provider_->StartReading();
+    if (reader) request.onReceived = [reader](std::string_view soFar) { reader->Arrived(soFar); };
+    FetchResult fetched = http_.Fetch(request);
     switch (fetched.outcome) {
         case FetchResult::Outcome::Cancelled:
             result.outcome = TrackingResult::Outcome::Cancelled;
@@ -43,7 +47,7 @@ TrackingResult TrackingService::TrackingQuery(const Text& companyCode, const Tex
         case FetchResult::Outcome::Received:
             break;
     }
-    return provider_->ReadAnswer(std::move(fetched));
+    return reader ? reader->Finish(std::move(fetched)) : provider_->ReadAnswer(std::move(fetched));
 }
 
 }  // namespace yjx

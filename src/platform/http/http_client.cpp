@@ -88,8 +88,9 @@ struct Transfer {
     bool ok = false;
     std::string body;
     std::size_t maxBody = 0;
-    CURL* handle = nullptr;  // the worker's, while it runs
-    bool tooLarge = false;   // the body passed maxBody; written by the worker alone
+    std::function<void(std::string_view)> onReceived;  // the worker's alone
+    CURL* handle = nullptr;                            // the worker's, while it runs
+    bool tooLarge = false;                             // the body passed maxBody; written by the worker alone
     long status = 0;
     std::string error;
     std::atomic<bool> cancelled{false};  // tells the worker to stop
@@ -126,6 +127,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
         return 0;  // anything short of `bytes` ends the transfer
     }
     transfer->body.append(data, bytes);
+    if (transfer->onReceived) transfer->onReceived(transfer->body);
     return bytes;
 }
 
@@ -331,6 +333,7 @@ FetchResult HttpClient::Fetch(const HttpRequest& request) {
     state_->Reap();
     auto transfer = std::make_shared<Transfer>();
     transfer->maxBody = state_->options.maxBodyBytes;
+    transfer->onReceived = request.onReceived;
     QEventLoop loop;
     {
         std::lock_guard lock(transfer->mutex);
