@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -72,6 +73,28 @@ struct FakeTrackingService::Connection {
             return error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
         }
         return -2;
+    }
+
+    // The head and body of an answer, as one stream of segments: sent apart, the head would go out
+    // in a packet of its own. False when the client is gone before all of it went.
+    bool SendAll(const std::string& head, const std::string& body) {
+        if (ssl) return SendAll(head + body);
+        std::size_t sent = 0;
+        while (sent < head.size() + body.size()) {
+            iovec parts[2];
+            int count = 0;
+            if (sent < head.size())
+                parts[count++] = {const_cast<char*>(head.data() + sent), head.size() - sent};
+            const std::size_t bodySent = sent > head.size() ? sent - head.size() : 0;
+            parts[count++] = {const_cast<char*>(body.data() + bodySent), body.size() - bodySent};
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = static_cast<std::size_t>(count);
+            const long n = sendmsg(fd, &message, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
     }
 
     // False when the client is gone before all of it went.
@@ -170,12 +193,12 @@ std::string FakeTrackingService::Host() const {
 
 void FakeTrackingService::Queue(FakeReply reply) {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(reply));
+    queue_.push_back(std::make_shared<const FakeReply>(std::move(reply)));
 }
 
 void FakeTrackingService::SetDefault(FakeReply reply) {
     std::lock_guard lock(mutex_);
-    default_ = std::move(reply);
+    default_ = std::make_shared<const FakeReply>(std::move(reply));
 }
 
 std::vector<std::string> FakeTrackingService::Requests() const {
@@ -206,10 +229,10 @@ bool FakeTrackingService::WaitForClosedByClient(int count, int timeoutMs) const 
                              [&] { return closedByClient_ >= count; });
 }
 
-FakeReply FakeTrackingService::NextReply() {
+std::shared_ptr<const FakeReply> FakeTrackingService::NextReply() {
     std::lock_guard lock(mutex_);
     if (queue_.empty()) return default_;
-    FakeReply reply = std::move(queue_.front());
+    std::shared_ptr<const FakeReply> reply = std::move(queue_.front());
     queue_.pop_front();
     return reply;
 }
@@ -281,7 +304,8 @@ void FakeTrackingService::Answer(Connection& connection) {
         if (n <= 0) return;
         body.append(buffer, static_cast<std::size_t>(n));
     }
-    FakeReply reply = NextReply();
+    const std::shared_ptr<const FakeReply> next = NextReply();
+    const FakeReply& reply = *next;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(head);
@@ -325,16 +349,17 @@ void FakeTrackingService::Answer(Connection& connection) {
             break;
         }
         case FakeReply::Kind::Body: {
-            const std::string compressed =
-                reply.contentEncoding.empty() ? reply.body : Compressed(reply.body, reply.contentEncoding);
+            const std::string encoded =
+                reply.contentEncoding.empty() ? std::string() : Compressed(reply.body, reply.contentEncoding);
+            const std::string& compressed = reply.contentEncoding.empty() ? reply.body : encoded;
             std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
                                    "\r\nContent-Type: " + reply.contentType +
                                    "\r\nContent-Length: " + std::to_string(compressed.size()) +
                                    "\r\nConnection: close\r\n";
             if (!reply.contentEncoding.empty())
                 response += "Content-Encoding: " + reply.contentEncoding + "\r\n";
-            response += reply.extraHeaders + "\r\n" + compressed;
-            connection.SendAll(response);
+            response += reply.extraHeaders + "\r\n";
+            connection.SendAll(response, compressed);
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -105,7 +106,7 @@ private:
     void AcceptLoop();
     void Serve(int fd);
     void Answer(Connection& connection);
-    FakeReply NextReply();
+    std::shared_ptr<const FakeReply> NextReply();
 
     int listenFd_ = -1;
     int port_ = 0;
@@ -115,8 +116,10 @@ private:
     std::vector<std::thread> connections_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::deque<FakeReply> queue_;
-    FakeReply default_;
+    // Shared, not copied, by the connections that send them: a benchmark's answer can be megabytes,
+    // and copying it would hold up its first byte.
+    std::deque<std::shared_ptr<const FakeReply>> queue_;
+    std::shared_ptr<const FakeReply> default_ = std::make_shared<const FakeReply>();
     std::vector<std::string> requests_;
     std::vector<std::string> bodies_;
     std::atomic<int> closedByClient_{0};
