@@ -1,6 +1,7 @@
 // Building the query, the request as it reaches the service, and reading its answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include <QElapsedTimer>
@@ -148,6 +149,47 @@ TEST(TrackingAnswer, ReadsEveryBodyAsSplittingByLinesAndTwoBlanksWould) {
             << testing::PrintToString(body);
         ASSERT_EQ(Times(read), times) << testing::PrintToString(body);
         ASSERT_EQ(Descriptions(read), descriptions) << testing::PrintToString(body);
+    }
+}
+
+// Long answers of mostly well-formed lines, read whole and in pieces as they would arrive: lines
+// cross the 64-byte blocks the reader looks at, and double-byte characters meet separators and line
+// ends on either side of a block's edge.
+TEST(TrackingAnswer, ReadsLongAnswersInAnyPiecesAsSplittingWould) {
+    static constexpr char kMemberSymbols[] = {'t', 't', 't', '\x81', '\xB0', '\xFF', ' ', '\n', '\r'};
+    std::mt19937 random(12);
+    const auto member = [&] {
+        std::string text(random() % 12, 't');
+        for (char& c : text) c = kMemberSymbols[random() % sizeof kMemberSymbols];
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string body;
+        const int lines = 1 + static_cast<int>(random() % 40);
+        for (int line = 0; line < lines; ++line) {
+            body += member() + "  " + member();
+            if (line + 1 < lines || random() % 2) body += "\r\n";
+        }
+        if (random() % 8 == 0) body.insert(random() % body.size(), 1, '\0');
+        SCOPED_TRACE(testing::PrintToString(body));
+
+        TextArray times, descriptions;
+        const bool expected = SplitAnswer(body, times, descriptions);
+        std::vector<TrackingStep> whole;
+        ASSERT_EQ(ParseTrackingAnswer(body, whole), expected);
+        ASSERT_EQ(Times(whole), times);
+        ASSERT_EQ(Descriptions(whole), descriptions);
+
+        // The reader is handed all that has come each time, however the answer was cut up.
+        TrackingAnswerLines lines_;
+        for (std::size_t arrived = 0; arrived < body.size();) {
+            arrived = std::min(body.size(), arrived + 1 + random() % 150);
+            lines_.ReadArrived(std::string_view(body).substr(0, arrived));
+        }
+        std::vector<TrackingStep> pieces;
+        ASSERT_EQ(lines_.Finish(body, pieces), expected);
+        ASSERT_EQ(Times(pieces), times);
+        ASSERT_EQ(Descriptions(pieces), descriptions);
     }
 }
 

@@ -46,7 +46,9 @@ namespace {
 
 class ClassicAnswerReader final : public AnswerReader {
 public:
-    void Arrived(std::string_view soFar) override { lines_.ReadArrived(soFar); }
+    void Arrived(std::string_view soFar, std::size_t announced) override {
+        lines_.ReadArrived(soFar, announced);
+    }
 
     TrackingResult Finish(FetchResult received) override {
         TrackingResult result;

@@ -1,96 +1,202 @@
 #include "tracking/tracking_answer.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace yjx {
 
 namespace {
 
-// The bytes where reading an answer must look closer: a line end, a blank, a double-byte character.
-constexpr auto kStops = [] {
-    std::array<bool, 256> stops{};
-    stops['\r'] = stops[' '] = true;
-    for (int b = 0x80; b < 0x100; ++b) stops[static_cast<std::size_t>(b)] = IsLeadByte(static_cast<char>(b));
-    return stops;
-}();
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kSample = 64 * 1024;
+// Room made ahead for at most this many steps: an answer that announces a huge length gets no more
+// than this before it has really come.
+constexpr std::size_t kMostRoom = std::size_t{1} << 18;
+constexpr std::uint64_t kEvenBits = 0x5555555555555555ULL;
+constexpr std::uint64_t kOddBits = ~kEvenBits;
+
+// Which of a block's 64 bytes are of the kinds reading an answer looks at.
+struct BlockBits {
+    std::uint64_t high = 0;  // 0x80 and above: a double-byte character's lead, or its second byte
+    std::uint64_t blank = 0;
+    std::uint64_t cr = 0;
+    std::uint64_t lf = 0;
+    std::uint64_t nul = 0;
+};
+
+BlockBits Classify(const char* block) {
+    BlockBits bits;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        const auto mask = [](__m128i matches) {
+            return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(matches)));
+        };
+        const int shift = 16 * part;
+        bits.high |= mask(bytes) << shift;
+        bits.blank |= mask(_mm_cmpeq_epi8(bytes, blank)) << shift;
+        bits.cr |= mask(_mm_cmpeq_epi8(bytes, cr)) << shift;
+        bits.lf |= mask(_mm_cmpeq_epi8(bytes, lf)) << shift;
+        bits.nul |= mask(_mm_cmpeq_epi8(bytes, nul)) << shift;
+    }
+#else
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        const auto c = static_cast<unsigned char>(block[k]);
+        bits.high |= static_cast<std::uint64_t>(c >> 7) << k;
+        bits.blank |= static_cast<std::uint64_t>(c == ' ') << k;
+        bits.cr |= static_cast<std::uint64_t>(c == '\r') << k;
+        bits.lf |= static_cast<std::uint64_t>(c == '\n') << k;
+        bits.nul |= static_cast<std::uint64_t>(c == 0) << k;
+    }
+#endif
+    return bits;
+}
 
 }  // namespace
 
-// Lines as Split(text, "\r\n") makes them and each line's members as Split(line, "  ") does, found in
-// one walk over the characters: an answer can be a hundred thousand lines long. Unless the text is
-// whole, a line not yet ended by CR LF is left for the next call.
-TrackingAnswerLines::Walk TrackingAnswerLines::ReadLines(std::string_view text, bool whole) {
+// Lines as Split(text, "\r\n") makes them and each line's members as Split(line, "  ") does: an
+// answer can be a hundred thousand lines long, so its bytes are looked at 64 at a time, and only line
+// ends and separators are handled one by one. A byte that follows a double-byte character's lead byte
+// is that character's second byte, even one that looks like a separator or a line end.
+void TrackingAnswerLines::ReadLines(std::string_view text, bool whole) {
+    if (state_ != State::Reading) return;
+    MoveTo(text.data());
     const std::size_t size = text.size();
-    std::size_t i = next_;
-    while (i < size) {
-        const std::size_t lineStart = i;
-        std::size_t memberStart = i;
-        std::size_t members[2][2] = {};
-        std::size_t count = 0;
-        bool ended = false;  // by CR LF
-        while (i < size) {
-            // Most bytes are none of the three kinds below: they are passed over in a tight loop.
-            while (i < size && !kStops[static_cast<unsigned char>(text[i])]) ++i;
-            if (i >= size) break;
-            const char c = text[i];
-            if (IsLeadByte(c)) {
-                // A lead byte takes the byte after it along, even one that looks like a separator.
-                do i += 2;
-                while (i < size && IsLeadByte(text[i]));
-            } else if (c == '\r' && i + 1 < size && text[i + 1] == '\n') {
-                ended = true;
-                break;
-            } else if (c == ' ' && i + 1 < size && text[i + 1] == ' ') {
-                if (count == 2) return Walk::Broken;
-                members[count][0] = memberStart;
-                members[count][1] = i - memberStart;
-                ++count;
-                i += 2;
-                memberStart = i;
+    while (scan_ < size) {
+        // Whether a blank or CR at a block's last byte starts a separator or line end is told by the
+        // byte after it: until that has come, the block waits.
+        const char* block = text.data() + scan_;
+        char after = 0;
+        char padded[kBlock] = {};
+        std::uint64_t inside = ~std::uint64_t{0};
+        if (scan_ + kBlock < size) {
+            after = text[scan_ + kBlock];
+        } else if (whole) {
+            std::memcpy(padded, block, size - scan_);
+            block = padded;
+            if (size - scan_ < kBlock) inside = (std::uint64_t{1} << (size - scan_)) - 1;
+        } else {
+            break;
+        }
+        const BlockBits bits = Classify(block);
+        // A NUL ends the answer.
+        const std::uint64_t nul = bits.nul & inside;
+        if (nul) inside = (std::uint64_t{1} << std::countr_zero(nul)) - 1;
+
+        // In each run of bytes of 0x80 and above, a lead byte comes first and every other byte after
+        // it; a lead byte ending a run takes the byte after the run along. A run starting at an even
+        // position is carried away by adding its first bit, which tells the runs apart.
+        const std::uint64_t high = bits.high & ~static_cast<std::uint64_t>(trailIn_);
+        const std::uint64_t evenStarts = high & ~(high << 1) & kEvenBits;
+        const std::uint64_t evenRuns = high & ~(high + evenStarts);
+        const std::uint64_t leads = (evenRuns & kEvenBits) | (high & ~evenRuns & kOddBits);
+        const std::uint64_t seconds = (leads << 1) | static_cast<std::uint64_t>(trailIn_);
+        trailIn_ = (leads >> 63) != 0;
+
+        const std::uint64_t blanks = bits.blank & ~seconds;
+        const std::uint64_t nextBlank = (bits.blank >> 1) | (static_cast<std::uint64_t>(after == ' ') << 63);
+        const std::uint64_t nextLf = (bits.lf >> 1) | (static_cast<std::uint64_t>(after == '\n') << 63);
+        const std::uint64_t lineEnds = bits.cr & ~seconds & nextLf;
+        std::uint64_t events = ((blanks & nextBlank) | lineEnds) & inside;
+        while (events) {
+            const int bit = std::countr_zero(events);
+            events &= events - 1;
+            const std::size_t at = scan_ + static_cast<std::size_t>(bit);
+            if (at < consumed_) continue;  // the second blank of a separator just taken
+            if ((lineEnds >> bit) & 1) {
+                if (!EndLine(text, at)) return;
+                consumed_ = lineStart_ = memberStart_ = at + 2;
+                count_ = 0;
             } else {
-                ++i;
+                if (count_ == 2) {
+                    state_ = State::Broken;
+                    return;
+                }
+                members_[count_++] = {memberStart_, at - memberStart_};
+                consumed_ = memberStart_ = at + 2;
             }
         }
-        if (!ended && !whole) return Walk::Unfinished;
-        const std::size_t lineEnd = std::min(i, size);
-        // What follows the last separator is a member only when there is something.
-        if (lineEnd > lineStart && memberStart < lineEnd) {
-            if (count == 2) return Walk::Broken;
-            members[count][0] = memberStart;
-            members[count][1] = lineEnd - memberStart;
-            ++count;
+        if (nul) {
+            End(text, scan_ + static_cast<std::size_t>(std::countr_zero(nul)));
+            return;
         }
-        if (count != 2) return Walk::Broken;
-        read_.push_back({members[0][0], members[0][1], members[1][0], members[1][1]});
-        if (!ended) return Walk::Done;
-        i += 2;
-        next_ = i;
+        scan_ += kBlock;
     }
-    return Walk::Read;
+    if (whole) End(text, size);
 }
 
-void TrackingAnswerLines::ReadArrived(std::string_view soFar) {
-    if (stopped_) return;
-    // A NUL ends the answer: what came before it is all there will be, and is read at the end.
-    if (std::memchr(soFar.data() + nulSearched_, '\0', soFar.size() - nulSearched_)) {
-        stopped_ = true;
-        return;
+// What follows the last separator is a member only when there is something.
+bool TrackingAnswerLines::EndLine(std::string_view text, std::size_t lineEnd) {
+    if (lineEnd > lineStart_ && memberStart_ < lineEnd) {
+        if (count_ == 2) {
+            state_ = State::Broken;
+            return false;
+        }
+        members_[count_++] = {memberStart_, lineEnd - memberStart_};
     }
-    nulSearched_ = soFar.size();
-    if (ReadLines(soFar, false) == Walk::Broken) stopped_ = broken_ = true;
+    if (count_ != 2) {
+        state_ = State::Broken;
+        return false;
+    }
+    steps_.push_back(
+        {text.substr(members_[0].at, members_[0].size), text.substr(members_[1].at, members_[1].size)});
+    return true;
+}
+
+// The last line needs no CR LF.
+void TrackingAnswerLines::End(std::string_view text, std::size_t end) {
+    if (lineStart_ < end && !EndLine(text, end)) return;
+    state_ = end > 0 ? State::Ended : State::Broken;  // an empty answer is no answer
+}
+
+// The answer so far may have moved as it grew: the steps read are moved along with it. Their old place
+// is gone, so they are moved by the numbers their addresses were, never through them.
+void TrackingAnswerLines::MoveTo(const char* text) {
+    if (text == base_) return;
+    const auto from = reinterpret_cast<std::uintptr_t>(base_);
+    const auto moved = [&](std::string_view view) {
+        return std::string_view(text + (reinterpret_cast<std::uintptr_t>(view.data()) - from), view.size());
+    };
+    for (TrackingStep& step : steps_) step = {moved(step.time), moved(step.description)};
+    base_ = text;
+}
+
+// Room for every step at once: growing step by step would copy them again and again. The answer's
+// first part tells roughly how long its lines are.
+void TrackingAnswerLines::MakeRoom(std::string_view text, std::size_t expectedSize) {
+    if (roomMade_ || text.size() < kSample) return;
+    roomMade_ = true;
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.begin() + kSample, '\n'));
+    const std::size_t expected = std::max(expectedSize, text.size()) / kSample * (lines + lines / 8 + 1);
+    steps_.reserve(std::min(expected, kMostRoom));
+}
+
+void TrackingAnswerLines::ReadArrived(std::string_view soFar, std::size_t announcedSize) {
+    MakeRoom(soFar, announcedSize);
+    ReadLines(soFar, false);
 }
 
 bool TrackingAnswerLines::Finish(std::string_view body, std::vector<TrackingStep>& steps) {
-    const std::string_view text = body.substr(0, body.find('\0'));
-    const bool ok = !text.empty() && !broken_ && ReadLines(text, true) != Walk::Broken;
-    steps.reserve(steps.size() + read_.size());
-    for (const Step& step : read_)
-        steps.push_back(
-            {body.substr(step.timeAt, step.timeSize), body.substr(step.descriptionAt, step.descriptionSize)});
-    read_.clear();
-    return ok;
+    MakeRoom(body, body.size());
+    ReadLines(body, true);
+    MoveTo(body.data());
+    if (steps.empty()) {
+        steps.swap(steps_);
+    } else {
+        steps.insert(steps.end(), steps_.begin(), steps_.end());
+    }
+    steps_.clear();
+    return state_ == State::Ended;
 }
 
 bool ParseTrackingAnswer(std::string_view body, std::vector<TrackingStep>& steps) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tracking/tracking_result.h"
@@ -20,24 +21,35 @@ bool ParseTrackingAnswer(std::string_view body, std::vector<TrackingStep>& steps
 class TrackingAnswerLines {
 public:
     // `soFar` is all of the answer that has come; each call's holds the one before it. Only lines
-    // that have come whole are read.
-    void ReadArrived(std::string_view soFar);
+    // that have come whole are read. `announcedSize` is the length the answer said it would have, or 0.
+    void ReadArrived(std::string_view soFar, std::size_t announcedSize = 0);
     // Reads the rest of the whole answer, of which every earlier `soFar` was the start, and appends
     // every step as views of `body`.
     bool Finish(std::string_view body, std::vector<TrackingStep>& steps);
 
 private:
-    struct Step {
-        std::size_t timeAt, timeSize, descriptionAt, descriptionSize;
+    struct Member {
+        std::size_t at = 0, size = 0;
     };
-    enum class Walk { Read, Unfinished, Broken, Done };
-    Walk ReadLines(std::string_view text, bool whole);
+    enum class State { Reading, Ended, Broken };
+    void ReadLines(std::string_view text, bool whole);
+    bool EndLine(std::string_view text, std::size_t lineEnd);
+    void End(std::string_view text, std::size_t end);
+    void MoveTo(const char* text);
+    void MakeRoom(std::string_view text, std::size_t expectedSize);
 
-    std::vector<Step> read_;
-    std::size_t next_ = 0;         // where the first line not read yet starts
-    std::size_t nulSearched_ = 0;  // bytes already known to hold no NUL
-    bool stopped_ = false;         // by a NUL or a broken line: the rest is read at the end, if at all
-    bool broken_ = false;
+    std::vector<TrackingStep> steps_;  // views of the answer so far, which starts at base_
+    const char* base_ = nullptr;
+    bool roomMade_ = false;
+    State state_ = State::Reading;
+    // Where the walk stands: every byte before scan_ has been looked at.
+    std::size_t scan_ = 0;
+    bool trailIn_ = false;  // the byte at scan_ is the second byte of a double-byte character
+    std::size_t lineStart_ = 0;
+    std::size_t memberStart_ = 0;
+    std::size_t consumed_ = 0;  // a separator's second blank is not the start of another
+    Member members_[2];
+    int count_ = 0;
 };
 
 }  // namespace yjx

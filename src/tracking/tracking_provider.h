@@ -2,6 +2,7 @@
 // reads. The service classes know nothing of widgets; the tracking service picks one of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,8 +20,9 @@ namespace yjx {
 class AnswerReader {
 public:
     virtual ~AnswerReader() = default;
-    // On the transfer's thread: all of the answer so far, which only grows from call to call.
-    virtual void Arrived(std::string_view soFar) = 0;
+    // On the transfer's thread: all of the answer so far, which only grows from call to call, and
+    // the length it announced (0 for none).
+    virtual void Arrived(std::string_view soFar, std::size_t announced) = 0;
     // Once the transfer has ended, on the thread that asked: what ReadAnswer makes of the answer.
     virtual TrackingResult Finish(FetchResult received) = 0;
 };

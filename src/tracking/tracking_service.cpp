@@ -31,7 +31,10 @@ TrackingResult TrackingService::TrackingQuery(const Text& companyCode, const Tex
     HttpRequest request = provider_->BuildRequest(*code, trackingNumber, now);
     // Shared with the transfer's thread, which may outlive this call when the wait gives up.
     const std::shared_ptr<AnswerReader> reader = provider_->StartReading();
-    if (reader) request.onReceived = [reader](std::string_view soFar) { reader->Arrived(soFar); };
+    if (reader)
+        request.onReceived = [reader](std::string_view soFar, std::size_t announced) {
+            reader->Arrived(soFar, announced);
+        };
     FetchResult fetched = http_.Fetch(request);
     switch (fetched.outcome) {
         case FetchResult::Outcome::Cancelled:

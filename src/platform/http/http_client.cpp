@@ -88,9 +88,10 @@ struct Transfer {
     bool ok = false;
     std::string body;
     std::size_t maxBody = 0;
-    std::function<void(std::string_view)> onReceived;  // the worker's alone
-    CURL* handle = nullptr;                            // the worker's, while it runs
-    bool tooLarge = false;                             // the body passed maxBody; written by the worker alone
+    std::function<void(std::string_view, std::size_t)> onReceived;  // the worker's alone
+    std::size_t announced = 0;                                      // the body's length, when it said
+    CURL* handle = nullptr;                                         // the worker's, while it runs
+    bool tooLarge = false;  // the body passed maxBody; written by the worker alone
     long status = 0;
     std::string error;
     std::atomic<bool> cancelled{false};  // tells the worker to stop
@@ -118,8 +119,10 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
         if (const CurlLibrary* curl = Curl();
             curl &&
             curl->easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            length > 0)
-            transfer->body.reserve(std::min(static_cast<std::size_t>(length), transfer->maxBody));
+            length > 0) {
+            transfer->announced = std::min(static_cast<std::size_t>(length), transfer->maxBody);
+            transfer->body.reserve(transfer->announced);
+        }
     }
     if (bytes > transfer->maxBody - transfer->body.size()) {
         transfer->tooLarge = true;
@@ -127,7 +130,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
         return 0;  // anything short of `bytes` ends the transfer
     }
     transfer->body.append(data, bytes);
-    if (transfer->onReceived) transfer->onReceived(transfer->body);
+    if (transfer->onReceived) transfer->onReceived(transfer->body, transfer->announced);
     return bytes;
 }
 
@@ -285,6 +288,8 @@ struct HttpClient::State {
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>((options.receiveTimeoutMs + 999) / 1000));
         set(CURLOPT_NOSIGNAL, 1L);
+        // A long answer in fewer, larger pieces: each piece costs a system call and a call of ours.
+        set(CURLOPT_BUFFERSIZE, 256L * 1024);
         set(CURLOPT_SHARE, Share(*curl));
         set(CURLOPT_COOKIEFILE, "");  // cookies live for the run, in memory
         set(CURLOPT_WRITEFUNCTION, &WriteBody);
@@ -295,6 +300,7 @@ struct HttpClient::State {
         set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
 
         const CURLcode rc = curl->easy_perform(handle);
+
         transfer.handle = nullptr;
         long status = 0;
         curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -331,6 +337,7 @@ void HttpClient::CancelAll() {
 
 FetchResult HttpClient::Fetch(const HttpRequest& request) {
     state_->Reap();
+
     auto transfer = std::make_shared<Transfer>();
     transfer->maxBody = state_->options.maxBodyBytes;
     transfer->onReceived = request.onReceived;

@@ -31,10 +31,11 @@ struct HttpRequest {
     std::string url;
     std::vector<std::string> headerLines;  // in this order, each without its CR LF
     std::string body;                      // sent with a POST
-    // Called on the transfer's thread after each piece of the answer's body, with all of it so far,
-    // so that a long answer can be read while the rest is coming. Never called again once the
-    // transfer has ended; a piece that would pass the size cap is not passed on.
-    std::function<void(std::string_view soFar)> onReceived = {};
+    // Called on the transfer's thread after each piece of the answer's body, with all of it so far
+    // and the length the answer announced (0 for none), so that a long answer can be read while the
+    // rest is coming. Never called again once the transfer has ended; a piece that would pass the
+    // size cap is not passed on.
+    std::function<void(std::string_view soFar, std::size_t announced)> onReceived = {};
 };
 
 struct FetchResult {
