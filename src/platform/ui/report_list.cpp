@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -53,10 +54,12 @@ std::string_view ReportModel::Cell(int row, int column) const {
 
 void ReportModel::ShowRows(int count, CellSource source, bool toViews) {
     beginResetModel();
-    source_ = std::move(source);
+    CellSource shown = std::exchange(source_, std::move(source));
     count_ = source_ ? std::max(count, 0) : 0;
     rows_ = toViews ? count_ : 0;
     endResetModel();
+    // What the rows showed until now can be megabytes: it is let go after the new rows are drawn.
+    if (shown) QTimer::singleShot(0, this, [shown = std::move(shown)] {});
 }
 
 void ReportModel::Publish() {
