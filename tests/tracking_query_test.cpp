@@ -294,6 +294,45 @@ TEST(TrackingRequest, ReadsAnyStatusAndDecodesCompressedAnswers) {
 
 // A body is held in memory whole, so one without end, or a small one that inflates enormously, must
 // fail the query as soon as it passes the cap instead of growing until the program dies.
+// An answer of many pieces is read while it arrives, into a buffer that may move as it grows; it
+// must come to what reading it whole gives.
+TEST(TrackingRequest, ALongAnswerReadsAsItWouldWhole) {
+    FakeTrackingService fake;
+    TrackingService service(Settings(fake.Host()));
+    std::string answer;
+    for (int i = 0; i < 40000; ++i)
+        answer +=
+            "2013-06-09 12:00:" + std::to_string(i) + "  " + Gbk("快件已到达") + std::to_string(i) + "\r\n";
+    std::string broken = answer;
+    broken.insert(answer.size() / 2, "  ");  // one line in the middle gets a third member
+    std::string cut = answer;
+    cut[answer.size() / 3] = '\0';
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        std::string_view read;  // what ParseTrackingAnswer must agree with
+    };
+    const std::vector<Case> cases = {
+        {"with its length", FakeReply::Body(answer), answer},
+        {"without a length", FakeReply::Unannounced(answer), answer},
+        {"compressed", FakeReply::Encoded(answer, "gzip"), answer},
+        {"a broken line in the middle", FakeReply::Unannounced(broken), broken},
+        {"a NUL a third of the way", FakeReply::Body(cut), cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TrackingStep> expected;
+        const bool ok = ParseTrackingAnswer(c.read, expected);
+        fake.Queue(c.reply);
+        const TrackingResult result = service.TrackingQuery("ems", "123456");
+        ASSERT_EQ(result.Found(), ok) << result.reason;
+        if (!ok) continue;
+        EXPECT_GT(expected.size(), 10000u);
+        EXPECT_EQ(Times(result.steps), Times(expected));
+        EXPECT_EQ(Descriptions(result.steps), Descriptions(expected));
+    }
+}
+
 TEST(TrackingRequest, ABodyOverTheCapAfterDecodingFailsTheQuery) {
     constexpr std::size_t kCap = 4096;
     FakeTrackingService fake;

@@ -353,9 +353,9 @@ void FakeTrackingService::Answer(Connection& connection) {
                 reply.contentEncoding.empty() ? std::string() : Compressed(reply.body, reply.contentEncoding);
             const std::string& compressed = reply.contentEncoding.empty() ? reply.body : encoded;
             std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
-                                   "\r\nContent-Type: " + reply.contentType +
-                                   "\r\nContent-Length: " + std::to_string(compressed.size()) +
-                                   "\r\nConnection: close\r\n";
+                                   "\r\nContent-Type: " + reply.contentType + "\r\nConnection: close\r\n";
+            if (reply.announceLength)
+                response += "Content-Length: " + std::to_string(compressed.size()) + "\r\n";
             if (!reply.contentEncoding.empty())
                 response += "Content-Encoding: " + reply.contentEncoding + "\r\n";
             response += reply.extraHeaders + "\r\n";

@@ -24,6 +24,7 @@ struct FakeReply {
     std::string contentEncoding;  // "gzip" or "deflate": the body goes compressed that way
     std::string extraHeaders;     // whole lines, each ended by CR LF
     std::string contentType = "text/plain; charset=gbk";
+    bool announceLength = true;  // without a Content-Length the body ends where the connection does
 
     static FakeReply Body(std::string body, int status = 200, int delayMs = 0) {
         FakeReply r;
@@ -40,6 +41,11 @@ struct FakeReply {
     static FakeReply Encoded(std::string body, std::string encoding) {
         FakeReply r = Body(std::move(body));
         r.contentEncoding = std::move(encoding);
+        return r;
+    }
+    static FakeReply Unannounced(std::string body) {
+        FakeReply r = Body(std::move(body));
+        r.announceLength = false;
         return r;
     }
     static FakeReply Redirect(std::string location) {
