@@ -1,6 +1,7 @@
 // Time from process start to the window's first paint, for the program with History.dat holding
 // each record count given on the command line (default 0 10000 100000 1000000), against a bare Qt
-// program showing an empty window, their starts interleaved in the same run.
+// program showing an empty window, their starts interleaved in the same run. The same bare window
+// with one Chinese label in it is measured beside them, as the floor for any window that shows text.
 //
 // This process keeps a connection to the display for the whole run, as a desktop's other clients
 // do: with none, Xvfb resets itself after every child's exit, and the next child waits for that.
@@ -28,17 +29,23 @@ namespace {
 
 using yjx::bench::Median;
 
+constexpr int kBare = -1;
+constexpr int kLabel = -2;  // the bare window with one Chinese word in it
+
 struct Config {
     std::string name;
-    int records;  // -1: the bare window
+    int records;  // or kBare, kLabel
     std::string program;
+    std::vector<std::string> arguments = {};
 };
 
 std::map<std::string, std::vector<double>> peakRssKb;
 
 // Runs the child once; false when it did not report a painted window.
 bool StartOnce(const Config& config, const std::string& sampleName) {
-    const yjx::bench::RunResult run = yjx::bench::Run({config.program});
+    std::vector<std::string> command{config.program};
+    command.insert(command.end(), config.arguments.begin(), config.arguments.end());
+    const yjx::bench::RunResult run = yjx::bench::Run(command);
     long long shown = 0;
     long rss = 0;
     if (!run.ok || std::sscanf(run.out.c_str(), "shown %lld %ld", &shown, &rss) != 2) return false;
@@ -61,14 +68,19 @@ void BM_Startup(benchmark::State& state, const Config* config) {
 // Each configuration gets a folder with its own copy of the child and, for the program, its own
 // History.dat, which the child finds beside itself as the program does.
 Config Prepare(QTemporaryDir& root, int records) {
-    const std::string name = records < 0 ? "bare" : "app/" + std::to_string(records);
-    const QString folder = root.filePath(records < 0 ? QStringLiteral("bare") : QString::number(records));
+    const std::string name = records == kBare    ? "bare"
+                             : records == kLabel ? "bare + one Chinese label"
+                                                 : "app/" + std::to_string(records);
+    const QString folder = root.filePath(records == kBare    ? QStringLiteral("bare")
+                                         : records == kLabel ? QStringLiteral("label")
+                                                             : QString::number(records));
     QDir().mkpath(folder);
     const QString program = folder + QStringLiteral("/startup");
     QFile::copy(records < 0 ? QStringLiteral(STARTUP_BARE) : QStringLiteral(STARTUP_CHILD), program);
     if (records >= 0)
         yjx::bench::CopySynced(yjx::bench::CachedHistory(records),
                                (folder + QStringLiteral("/History.dat")).toStdString());
+    if (records == kLabel) return {name, records, program.toStdString(), {"快递查询"}};
     return {name, records, program.toStdString()};
 }
 
@@ -88,7 +100,9 @@ int main(int argc, char** argv) {
     const bool realDisplay = std::getenv("DISPLAY") != nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr;
 
     QTemporaryDir root;
-    std::vector<Config> configs{Prepare(root, -1)};
+    // The label shows what drawing any Chinese text costs beyond the bare window: fontconfig's
+    // configuration read, a font found and its glyphs drawn. No window with text starts faster.
+    std::vector<Config> configs{Prepare(root, kBare), Prepare(root, kLabel)};
     for (const int records : args.Counts()) configs.push_back(Prepare(root, records));
     for (const Config& config : configs) {  // the first start of each reads everything from disk
         if (!StartOnce(config, "warm-up")) {
@@ -101,7 +115,7 @@ int main(int argc, char** argv) {
     if (realDisplay) {
         for (int i = 0; i < unheldReps; ++i) {
             StartOnce(configs[0], "bare, display not held");
-            if (configs.size() > 1) StartOnce(configs[1], configs[1].name + ", display not held");
+            if (configs.size() > 2) StartOnce(configs[2], configs[2].name + ", display not held");
         }
     }
 
@@ -148,7 +162,7 @@ int main(int argc, char** argv) {
     if (realDisplay && unheldReps > 0) {
         std::printf("\nthe same starts before the display was held (Xvfb resets after each child):\n");
         for (const std::string& name :
-             {std::string("bare"), configs.size() > 1 ? configs[1].name : std::string()}) {
+             {std::string("bare"), configs.size() > 2 ? configs[2].name : std::string()}) {
             if (name.empty()) continue;
             const std::string unheld = name + ", display not held";
             std::printf("%-28s %10.1f %4zu   %+.1f ms against the held display\n", unheld.c_str(),
