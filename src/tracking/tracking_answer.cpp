@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/http/large_pages.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -179,6 +181,7 @@ void TrackingAnswerLines::MakeRoom(std::string_view text, std::size_t expectedSi
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.begin() + kSample, '\n'));
     const std::size_t expected = std::max(expectedSize, text.size()) / kSample * (lines + lines / 8 + 1);
     steps_.reserve(std::min(expected, kMostRoom));
+    PreferLargePages(steps_.data(), steps_.capacity() * sizeof(TrackingStep));
 }
 
 void TrackingAnswerLines::ReadArrived(std::string_view soFar, std::size_t announcedSize) {

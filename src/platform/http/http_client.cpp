@@ -13,6 +13,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/http/large_pages.h"
+
 #ifndef _WIN32
 #include <dlfcn.h>
 #endif
@@ -122,6 +124,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
             length > 0) {
             transfer->announced = std::min(static_cast<std::size_t>(length), transfer->maxBody);
             transfer->body.reserve(transfer->announced);
+            PreferLargePages(transfer->body.data(), transfer->body.capacity());
         }
     }
     if (bytes > transfer->maxBody - transfer->body.size()) {
