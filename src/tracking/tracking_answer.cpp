@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/http/large_pages.h"
+#include "platform/text/text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,6 +23,9 @@ constexpr std::size_t kSample = 64 * 1024;
 constexpr std::size_t kMostRoom = std::size_t{1} << 18;
 constexpr std::uint64_t kEvenBits = 0x5555555555555555ULL;
 constexpr std::uint64_t kOddBits = ~kEvenBits;
+
+// The high bit alone marks a lead byte, which is what lets a block's lead bytes be found at once.
+static_assert(IsLeadByte('\x80') && IsLeadByte('\xFF') && !IsLeadByte('\x7F'));
 
 // Which of a block's 64 bytes are of the kinds reading an answer looks at.
 struct BlockBits {
