@@ -91,9 +91,9 @@ struct Transfer {
     std::string body;
     std::size_t maxBody = 0;
     std::function<void(std::string_view, std::size_t)> onReceived;  // the worker's alone
-    std::size_t announced = 0;                                      // the body's length, when it said
-    CURL* handle = nullptr;                                         // the worker's, while it runs
-    bool tooLarge = false;  // the body passed maxBody; written by the worker alone
+    std::size_t announced = 0;  // the length the answer announced, 0 when it did not
+    CURL* handle = nullptr;     // the worker's, while it runs
+    bool tooLarge = false;      // the body passed maxBody; written by the worker alone
     long status = 0;
     std::string error;
     std::atomic<bool> cancelled{false};  // tells the worker to stop
@@ -303,7 +303,6 @@ struct HttpClient::State {
         set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
 
         const CURLcode rc = curl->easy_perform(handle);
-
         transfer.handle = nullptr;
         long status = 0;
         curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -340,7 +339,6 @@ void HttpClient::CancelAll() {
 
 FetchResult HttpClient::Fetch(const HttpRequest& request) {
     state_->Reap();
-
     auto transfer = std::make_shared<Transfer>();
     transfer->maxBody = state_->options.maxBodyBytes;
     transfer->onReceived = request.onReceived;

@@ -58,7 +58,8 @@ void ReportModel::ShowRows(int count, CellSource source, bool toViews) {
     count_ = source_ ? std::max(count, 0) : 0;
     rows_ = toViews ? count_ : 0;
     endResetModel();
-    // What the rows showed until now can be megabytes: it is let go after the new rows are drawn.
+    // What the rows showed until now can be megabytes: it is let go on the next turn of the event
+    // loop, not while the new rows are being put up.
     if (shown) QTimer::singleShot(0, this, [shown = std::move(shown)] {});
 }
 
