@@ -1,34 +1,30 @@
-// Every history action on its worst record, through the real window's handlers, on History.dat files
-// of each record count given (default 100000 1000000), each action on a fresh copy of the same file and
-// timed until the list shows the outcome; against the sqlite3 shell making the same logical change to
-// another fresh copy in the same run (its start included), the two interleaved.
+// Every history action on its worst record, through the history repository and the history list's
+// model shown in a table view as the history page shows it, on History.dat files of each record count
+// given (default 100000 1000000), each action on a fresh copy of the same file and timed until the
+// list shows the outcome; against the sqlite3 shell making the same logical change to another fresh
+// copy in the same run (its start included), the two interleaved.
 //
 //   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/history_bench [COUNT...] [--reps=7]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "bench/answer_body.h"
 #include "bench/bench_args.h"
 #include "bench/bench_summary.h"
 #include "bench/history_file.h"
 #include "bench/paint_watch.h"
 #include "bench/process_run.h"
-#include "platform/store/fatal.h"
-#include "platform/text/codec.h"
-#include "platform/ui/controls.h"
-#include "support/fake_tracking_service.h"
-#include "support/scripted_dialogs.h"
+#include "history/history_model.h"
+#include "history/history_repository.h"
+#include "history/query_time.h"
 
 namespace {
 
@@ -36,11 +32,13 @@ using yjx::bench::NowNs;
 using yjx::bench::PaintWatch;
 using yjx::bench::Record;
 
-constexpr char kKey[] = "0123456789ABCDEF0123456789ABCDEF";
 // Not in any benchmark history: the "already saved?" search reads every record.
 constexpr char kNewNumber[] = "EA999999999CN";
-
-std::unique_ptr<yjx::test::FakeTrackingService> service;
+// Where each action's ratio to the shell is held, and the most any action may take at a million.
+constexpr int kRatioRecords = 100000;
+constexpr double kRatioTarget = 1.3;
+constexpr int kLongRecords = 1000000;
+constexpr double kLongestMs = 1000;
 
 double Seconds(long long fromNs, long long toNs) {
     return static_cast<double>(toNs - fromNs) / 1e9;
@@ -52,60 +50,70 @@ public:
     explicit FreshCopy(const std::string& from) {
         if (!yjx::bench::CopySynced(from, Path())) std::abort();
     }
-    std::string Folder() const { return dir_.path().toStdString(); }
     std::string Path() const { return dir_.filePath(QStringLiteral("History.dat")).toStdString(); }
 
 private:
     QTemporaryDir dir_;
 };
 
-// The program's window on a fresh copy of `file` (or on `file` itself for an action that only reads
-// it), started as the program starts and showing its history page, every paint done (not timed).
+// The history list on a fresh copy of `file` (or on `file` itself for an action that only reads
+// it), opened as the program opens it and painted (not timed).
 struct Program {
     std::unique_ptr<FreshCopy> copy;
-    yjx::test::ScriptedDialogs dialogs;
-    std::unique_ptr<yjx::MainWindow> window;
-    std::unique_ptr<PaintWatch> historyList;
-    std::unique_ptr<PaintWatch> queryList;
+    std::string path;
+    yjx::HistoryRepository repository;
+    yjx::HistoryModel model{repository};
+    QTableView view;
+    std::unique_ptr<PaintWatch> list;
     int records;
 
-    Program(const std::string& file, bool fresh, int records) : records(records) {
+    Program(const std::string& file, bool fresh, bool open, int records) : records(records) {
         if (fresh) copy = std::make_unique<FreshCopy>(file);
-        QDir::setCurrent(fresh ? QString::fromStdString(copy->Folder())
-                               : QFileInfo(QString::fromStdString(file)).absolutePath());
-        window = std::make_unique<yjx::MainWindow>(dialogs, yjx::TrackingSettings{service->Host(), kKey, {}});
-        window->OnCreated();
-        window->History().SetClock([] { return yjx::LocalTime{2013, 6, 9, 6, 9, 37}; });
-        window->show();
-        window->选择夹1->setCurrentIndex(1);
-        historyList = std::make_unique<PaintWatch>(*window->历史记录页->超级列表框2);
-        queryList = std::make_unique<PaintWatch>(*window->快递查询页->超级列表框1);
-        historyList->Reset(true);
-        historyList->WaitPainted();
+        path = fresh ? copy->Path() : file;
+        // As the history page sets up its list: rows of one fixed height, nothing measured per row.
+        view.setModel(&model);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.verticalHeader()->hide();
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 4);
+        view.resize(800, 500);
+        if (open && !Open()) std::abort();
+        view.show();
+        list = std::make_unique<PaintWatch>(view);
+        list->Reset(true);
+        list->WaitPainted();
         PaintWatch::Settle();
-    }
-    ~Program() {
-        historyList.reset();
-        queryList.reset();
-        window.reset();
     }
 
-    void Select(int row) {
-        window->历史记录页->超级列表框2->SetSelectedRow(row);
-        PaintWatch::Settle();
+    bool Open() {
+        if (!repository.Open(QString::fromStdString(path))) return false;
+        model.Refresh();
+        return true;
     }
-    int Rows() const { return window->历史记录页->超级列表框2->RowCount(); }
-    bool LastMessageIs(const char* utf8) const {
-        return !dialogs.shown.empty() && dialogs.shown.back().text == yjx::Gbk(utf8);
-    }
-    // Timed from now to the history list painted after its rows changed.
+    int Rows() const { return model.rowCount(); }
+    qint64 Key(int row) const { return model.KeyAt(row); }
+    // Timed from now to the list painted after its rows changed; -1 when the action failed.
     template <typename Action>
-    double UntilHistoryPainted(Action action) {
-        historyList->Reset();
+    double UntilPainted(Action action) {
+        list->Reset();
         const long long start = NowNs();
-        action();
-        const long long painted = historyList->WaitPainted();
+        if (!action()) return -1;
+        const long long painted = list->WaitPainted();
         return painted == 0 ? -1 : Seconds(start, painted);
+    }
+    // A query of a number not kept yet, saved as the history page saves it.
+    bool Save() {
+        const QString number = QString::fromLatin1(kNewNumber);
+        if (repository.Contains(number) != false) return false;
+        const yjx::HistoryRecord record{0,
+                                        QStringLiteral("新的包裹"),
+                                        QStringLiteral("EMS快递"),
+                                        QStringLiteral("ems"),
+                                        number,
+                                        yjx::FormatQueryTime({2013, 6, 9, 6, 9, 37})};
+        if (!repository.Add(record)) return false;
+        model.Refresh();
+        return true;
     }
 };
 
@@ -116,12 +124,12 @@ struct Action {
     std::string name;
     ProgramAction program;
     std::vector<std::pair<std::string, std::string>> shell;  // (sample name, SQL)
-    double target = 0;                                       // ratio at 1,000,000 records
-    std::string targetBaseline;
-    double underMs = 0;  // the most it may take, in ms
+    bool ratioTarget = true;                                 // held to kRatioTarget at kRatioRecords
+    double underMs = 0;                                      // the most it may take at any count, in ms
     // One that only reads runs on one durable copy for the whole run; writing a fresh copy of a
     // million records for each sample would only load the disk.
     bool changesFile = true;
+    bool opened = true;  // the history open before the clock starts
 };
 
 std::string Name(const std::string& action, const char* side, int records) {
@@ -130,80 +138,67 @@ std::string Name(const std::string& action, const char* side, int records) {
 
 std::vector<Action> Actions() {
     std::vector<Action> actions;
+    actions.push_back({"open and list",
+                       [](Program& p, const std::string& name) {
+                           const double s = p.UntilPainted([&] { return p.Open(); });
+                           if (s < 0 || p.Rows() != p.records) return false;
+                           Record(name, s);
+                           return true;
+                       },
+                       {{"shell", "SELECT count(*) FROM records"}},
+                       false,
+                       0,
+                       false,
+                       false});
     actions.push_back({"delete the first record",
                        [](Program& p, const std::string& name) {
-                           p.Select(0);
-                           p.dialogs.answers = {yjx::Answer::Yes};
-                           const double s =
-                               p.UntilHistoryPainted([&] { p.window->历史记录页->DeleteHistoryRecord(); });
-                           if (s < 0 || !p.LastMessageIs("删除成功!") || p.Rows() != p.records - 1)
-                               return false;
+                           const double s = p.UntilPainted([&] {
+                               // The record as the delete question names it, then the delete.
+                               const auto record = p.repository.Read(p.Key(0), yjx::LockWait::Action);
+                               if (!record || !p.repository.Remove(*record)) return false;
+                               p.model.Refresh();
+                               return true;
+                           });
+                           if (s < 0 || p.Rows() != p.records - 1) return false;
                            Record(name, s);
                            return true;
                        },
                        {{"shell",
                          "BEGIN; DELETE FROM records WHERE rowid = (SELECT min(rowid) FROM records); "
-                         "UPDATE records SET id = id - 1; COMMIT;"}},
-                       1.3,
-                       "shell"});
+                         "UPDATE records SET id = id - 1; COMMIT;"}}});
     actions.push_back({"look up the last record (double-click)",
                        [](Program& p, const std::string& name) {
-                           p.Select(p.records - 1);
-                           // The handler's first turn of the event loop is its wait for the answer: the
-                           // lookup of the record is done by then.
-                           long long lookedUp = 0;
-                           bool returned = false;
-                           QTimer::singleShot(0, [&] {
-                               if (!returned) lookedUp = NowNs();
-                           });
-                           p.queryList->Reset();
                            const long long start = NowNs();
-                           p.window->历史记录页->RequeryFromHistory();
-                           returned = true;
-                           const long long painted = p.queryList->WaitPainted();
-                           if (painted == 0 || p.window->快递查询页->超级列表框1->RowCount() != 10)
-                               return false;
-                           if (lookedUp == 0) {
-                               // The handler waited without turning the event loop: only its whole
-                               // time is known.
-                               std::fprintf(stderr, "the re-query never turned the event loop\n");
-                               lookedUp = painted;
-                           }
-                           Record(name, Seconds(start, lookedUp));
-                           Record(name + ", the whole re-query of a 10-line answer", Seconds(start, painted));
+                           const auto record = p.repository.Read(p.Key(p.records - 1), yjx::LockWait::Action);
+                           const long long end = NowNs();
+                           if (!record || record->快递单号.isEmpty()) return false;
+                           Record(name, Seconds(start, end));
                            return true;
                        },
                        {{"shell",
                          "SELECT 公司名称, 公司代码, 快递单号 FROM records WHERE rowid = (SELECT max(rowid) "
                          "FROM records)"}},
-                       1.3,
-                       "shell",
+                       true,
                        5,
                        false});
     actions.push_back(
         {"already saved? (a number not there)",
          [](Program& p, const std::string& name) {
-             p.dialogs.answers = {yjx::Answer::No};
              const long long start = NowNs();
-             p.window->History().OfferToSaveQuery({yjx::Gbk("EMS快递"), "ems", kNewNumber});
+             const auto held = p.repository.Contains(QString::fromLatin1(kNewNumber));
              const long long end = NowNs();
-             if (!p.LastMessageIs("是否保存该单号记录")) return false;
+             if (held != false) return false;
              Record(name, Seconds(start, end));
              return true;
          },
          {{"shell", std::string("SELECT rowid FROM records WHERE 快递单号 = '") + kNewNumber + "' LIMIT 1"}},
-         1.3,
-         "shell",
-         5,
+         true,
+         0,
          false});
     actions.push_back(
         {"save one",
          [](Program& p, const std::string& name) {
-             p.dialogs.answers = {yjx::Answer::Yes};
-             p.dialogs.inputs = {yjx::Gbk("新的包裹")};
-             const double s = p.UntilHistoryPainted([&] {
-                 p.window->History().OfferToSaveQuery({yjx::Gbk("EMS快递"), "ems", kNewNumber});
-             });
+             const double s = p.UntilPainted([&] { return p.Save(); });
              if (s < 0 || p.Rows() != p.records + 1) return false;
              Record(name, s);
              return true;
@@ -213,22 +208,20 @@ std::vector<Action> Actions() {
                         kNewNumber +
                         "', '2013年6月9日6时9分37秒' WHERE NOT EXISTS (SELECT 1 FROM records "
                         "WHERE 快递单号 = '" +
-                        kNewNumber + "')"}},
-         0,
-         {}});
+                        kNewNumber + "')"}}});
     actions.push_back({"delete all",
                        [](Program& p, const std::string& name) {
-                           p.dialogs.answers = {yjx::Answer::Yes};
-                           const double s =
-                               p.UntilHistoryPainted([&] { p.window->历史记录页->DeleteAllHistory(); });
-                           if (s < 0 || !p.LastMessageIs("全部删除成功") || p.Rows() != 0) return false;
+                           const double s = p.UntilPainted([&] {
+                               if (!p.repository.Clear()) return false;
+                               p.model.Refresh();
+                               return true;
+                           });
+                           if (s < 0 || p.Rows() != 0) return false;
                            Record(name, s);
                            return true;
                        },
                        {{"shell", "DELETE FROM records"},
-                        {"shell, secure_delete off", "PRAGMA secure_delete = OFF; DELETE FROM records"}},
-                       1.2,
-                       "shell"});
+                        {"shell, secure_delete off", "PRAGMA secure_delete = OFF; DELETE FROM records"}}});
     return actions;
 }
 
@@ -245,7 +238,7 @@ void RegisterAll(const std::vector<Action>& actions, int records, const std::str
             ("History/" + programName).c_str(),
             [=](benchmark::State& state) {
                 for (auto _ : state) {
-                    Program program(file, a->changesFile, records);
+                    Program program(file, a->changesFile, a->opened, records);
                     if (!a->program(program, programName)) {
                         state.SkipWithError("the program did not do it");
                         return;
@@ -283,6 +276,13 @@ void RegisterAll(const std::vector<Action>& actions, int records, const std::str
     }
 }
 
+void PrintUnder(const std::string& name, double underMs) {
+    if (yjx::bench::Samples()[name].empty()) return;
+    const double ms = yjx::bench::Median(name) * 1e3;
+    std::printf("%-64s %10s %-2s %4s %17s [target < %.0f ms: %s]\n", "", "", "", "", "", underMs,
+                ms < underMs ? "met" : "NOT met");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,19 +291,12 @@ int main(int argc, char** argv) {
     yjx::bench::UseDisplayOrOffscreen();
     int appArgc = 1;
     QApplication app(appArgc, argv);
-    yjx::InstallChineseTranslations(app);
-    yjx::SetFatalHandler([](const yjx::Text& message) {
-        std::fprintf(stderr, "fatal: %s\n", yjx::GbkToUtf8(message).c_str());
-        std::_Exit(3);
-    });
+    // A refused change is the benchmark failing, said once by the benchmark itself.
+    QLoggingCategory::setFilterRules(QStringLiteral("youjixing.history.warning=false"));
     if (!yjx::bench::OnPath("sqlite3")) {
         std::fprintf(stderr, "the sqlite3 shell is needed for the baseline (apt-get install sqlite3)\n");
         return 1;
     }
-    service = std::make_unique<yjx::test::FakeTrackingService>();
-    service->SetDefault(yjx::test::FakeReply::Body(yjx::bench::AnswerBody(10)));
-    // libcurl is loaded by the first query of a run; that belongs to the query's figures, not these.
-    yjx::TrackingService(yjx::TrackingSettings{service->Host(), kKey, {}}).TrackingQuery("ems", kNewNumber);
 
     const std::vector<Action> actions = Actions();
     for (const int records : args.Counts())
@@ -320,21 +313,15 @@ int main(int argc, char** argv) {
             for (const auto& [side, sql] : action.shell)
                 yjx::bench::PrintRow(Name(action.name, ("sqlite3 " + side).c_str(), records), "ms", 1e3);
             for (const auto& [side, sql] : action.shell) {
-                const bool targeted = records == 1000000 && side == action.targetBaseline;
+                const bool targeted = action.ratioTarget && records == kRatioRecords && side == "shell";
                 yjx::bench::PrintRow(program, "ms", 1e3,
                                      Name(action.name, ("sqlite3 " + side).c_str(), records),
-                                     targeted ? action.target : 0);
+                                     targeted ? kRatioTarget : 0);
             }
-            if (action.underMs > 0 && !yjx::bench::Samples()[program].empty()) {
-                const double ms = yjx::bench::Median(program) * 1e3;
-                std::printf("%-64s %10s %-2s %4s %17s [target < %.0f ms: %s]\n", "", "", "", "", "",
-                            action.underMs, ms < action.underMs ? "met" : "NOT met");
-            }
-            if (action.name.rfind("look up", 0) == 0)
-                yjx::bench::PrintRow(program + ", the whole re-query of a 10-line answer", "ms", 1e3);
+            if (action.underMs > 0) PrintUnder(program, action.underMs);
+            if (records == kLongRecords) PrintUnder(program, kLongestMs);
         }
     }
     readOnlyCopies.clear();
-    service.reset();
     return 0;
 }

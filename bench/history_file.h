@@ -1,10 +1,8 @@
 // History.dat files of a given size for the benchmarks, filled the way a long use of the program
-// would leave them: numbered 1..N, Chinese remarks and company names, opened once by the program
-// (so with its numbering mark and the index of numbers it adds to a file at its first start).
+// would leave them: numbered 1..N, Chinese remarks and company names, opened once by the program.
 #pragma once
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,36 +10,33 @@
 #include <cstdlib>
 #include <string>
 
-#include "history/history_record.h"
-#include "platform/store/record_database.h"
+#include "history/history_repository.h"
+#include "platform/store/sqlite.h"
 
 namespace yjx::bench {
 
 inline void FillHistory(const std::string& path, int records) {
-    CreateHistoryFile(path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
-    for (int i = 1; i <= records; ++i) {
-        const std::string remark = "给妈妈的包裹" + std::to_string(i);
-        const std::string number = "EA" + std::to_string(100000000 + i) + "CN";
-        sqlite3_bind_int(insert, 1, i);
-        sqlite3_bind_text(insert, 2, remark.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, "中国邮政平邮", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, "pingyou", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, number.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 6, "2013年12月19日23时59分59秒", -1, SQLITE_STATIC);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
+    const QString file = QString::fromStdString(path);
+    HistoryRepository::Create(file);
+    {
+        sql::Database db;
+        db.Open(file);
+        sql::Transaction transaction(db, sql::Transaction::Immediate);
+        sql::Statement insert(db, "INSERT INTO records VALUES(?, ?, ?, ?, ?, ?)");
+        for (int i = 1; i <= records; ++i) {
+            insert.Reset();
+            insert.BindInt64(1, i);
+            insert.BindText(2, QStringLiteral("给妈妈的包裹%1").arg(i));
+            insert.BindText(3, QStringLiteral("中国邮政平邮"));
+            insert.BindText(4, QStringLiteral("pingyou"));
+            insert.BindText(5, QStringLiteral("EA%1CN").arg(100000000 + i));
+            insert.BindText(6, QStringLiteral("2013年12月19日23时59分59秒"));
+            insert.Step();
+        }
+        transaction.Commit();
     }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    RecordDatabase program;
-    if (!program.Open(path, HistoryFields()) || !program.AddIndex(field::快递单号) ||
-        !program.NumberRecords(field::id)) {
+    HistoryRepository program;
+    if (!program.Open(file) || program.Keys().value_or(QList<qint64>()).size() != records) {
         std::fprintf(stderr, "the program could not open %s\n", path.c_str());
         std::abort();
     }
@@ -71,7 +66,7 @@ inline std::string CachedHistory(int records) {
     const std::string folder = root && *root ? root : "/tmp/yjx-bench-cache";
     mkdir(folder.c_str(), 0755);
     // The name changes with the way the file is filled, so an old cache is never mistaken for it.
-    const std::string path = folder + "/history-v2-" + std::to_string(records) + ".dat";
+    const std::string path = folder + "/history-v3-" + std::to_string(records) + ".dat";
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) return path;
     std::fprintf(stderr, "making %s ...\n", path.c_str());

@@ -14,8 +14,6 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "bench/paint_watch.h"
-#include "platform/store/fatal.h"
-#include "platform/text/codec.h"
 #include "platform/ui/font_warmup.h"
 #include "support/scripted_dialogs.h"
 
@@ -34,9 +32,9 @@ bool RunQueries(yjx::MainWindow& window, yjx::test::ScriptedDialogs& dialogs, Pa
         std::fprintf(stderr, "the window was never painted\n");
         return false;
     }
-    yjx::QueryPage& page = *window.快递查询页;
-    page.组合框1->setCurrentIndex(0);
-    page.快递单号->setText(QString::fromLatin1(kNumber));
+    yjx::QueryPage& page = *window.queryPage;
+    page.companySelector->setCurrentIndex(0);
+    page.numberEdit->setText(QString::fromLatin1(kNumber));
     for (int i = 0; i < queries; ++i) {
         PaintWatch::Settle(100);  // a user's press comes a while after what the window showed last
         watch.Reset();
@@ -44,15 +42,15 @@ bool RunQueries(yjx::MainWindow& window, yjx::test::ScriptedDialogs& dialogs, Pa
         dialogs.answers = {yjx::Answer::No};
         askedNs = 0;
         const long long press = NowNs();
-        page.按钮1->click();
+        page.queryButton->click();
         const long long painted = watch.WaitPainted();
         const bool asked =
-            !dialogs.shown.empty() && dialogs.shown.back().text == yjx::Gbk("是否保存该单号记录");
-        if (painted == 0 || !asked || page.超级列表框1->RowCount() != lines) {
+            !dialogs.shown.empty() && dialogs.shown.back().text == QStringLiteral("是否保存该单号记录");
+        if (painted == 0 || !asked || page.resultList->RowCount() != lines) {
             std::fprintf(
                 stderr, "query %d: %s, %d rows\n", i,
-                dialogs.shown.empty() ? "nothing asked" : yjx::GbkToUtf8(dialogs.shown.back().text).c_str(),
-                page.超级列表框1->RowCount());
+                dialogs.shown.empty() ? "nothing asked" : dialogs.shown.back().text.toUtf8().constData(),
+                page.resultList->RowCount());
             return false;
         }
         std::printf("query %d %lld %lld %lld\n", i, watch.ChangedNs() - press, askedNs - press,
@@ -81,15 +79,11 @@ int main(int argc, char* argv[]) {
     dialogs.whileShown = [&](const yjx::test::ShownDialog& shown) {
         if (!shown.input && shown.kind == yjx::MessageKind::Question) askedNs = NowNs();
     };
-    yjx::SetFatalHandler([](const yjx::Text& message) {
-        std::fprintf(stderr, "fatal: %s\n", yjx::GbkToUtf8(message).c_str());
-        std::_Exit(3);
-    });
     PaintWatch* watch = nullptr;
     return yjx::RunProgram(
         app, dialogs,
         [&](yjx::MainWindow& window) {
-            watch = new PaintWatch(*window.快递查询页->超级列表框1);
+            watch = new PaintWatch(*window.queryPage->resultList);
             watch->Reset(true);  // the window's first paint
             QTimer::singleShot(0, &window, [&] {
                 const bool ok = RunQueries(window, dialogs, *watch, askedNs, queries, lines);
@@ -97,5 +91,5 @@ int main(int argc, char* argv[]) {
                 std::_Exit(ok ? 0 : 1);  // the queries are what is measured, not the tear-down
             });
         },
-        yjx::TrackingSettings{host, kKey, {}});
+        yjx::TrackingSettings{QString::fromStdString(host), QString::fromLatin1(kKey)});
 }

@@ -10,13 +10,11 @@ namespace {
 // Nothing is shown: a start that would ask the user something is a broken benchmark set-up.
 class NoDialogs final : public yjx::Dialogs {
 public:
-    yjx::Answer MessageBox(const yjx::Text&, yjx::MessageKind) override {
+    yjx::Answer MessageBox(const QString&, yjx::MessageKind) override {
         std::fprintf(stderr, "unexpected message box during start-up\n");
         std::_Exit(3);
     }
-    bool InputBox(const yjx::Text&, const yjx::Text&, const yjx::Text&, yjx::Text&, yjx::InputMode) override {
-        return false;
-    }
+    bool InputBox(const QString&, const QString&, const QString&, QString&) override { return false; }
 };
 
 }  // namespace

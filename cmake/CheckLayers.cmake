@@ -1,13 +1,14 @@
 # Fails when a source file includes a header from a layer it may not use. Each layer may include
 # its own headers and those of the layers it builds on; nothing below includes anything above.
-# SQLite and libcurl are spoken only by the record store and the HTTP client.
+# SQLite and libcurl are spoken only by the SQLite wrapper and the HTTP client. The two pages never
+# include each other: what crosses between them goes through the window.
 set(allowed_text "platform/text")
 set(allowed_store "platform/store;platform/text")
 set(allowed_http "platform/http")
 set(allowed_ui "platform/ui;platform/text")
 set(allowed_tracking "tracking;platform/http;platform/text")
 set(allowed_query "query;tracking;platform/ui;platform/http;platform/text")
-set(allowed_history "history;query;tracking;platform/store;platform/ui;platform/http;platform/text")
+set(allowed_history "history;platform/store;platform/ui;platform/text")
 set(allowed_app "app;history;query;tracking;platform/store;platform/ui;platform/http;platform/text")
 set(folders
   "platform/text=text" "platform/store=store" "platform/http=http" "platform/ui=ui"

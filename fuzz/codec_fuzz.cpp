@@ -1,14 +1,12 @@
-// Any bytes, read as GB18030 and as UTF-8: a text the codec reads without a replacement character
+// Any bytes, read as GBK and as UTF-8: a text the codec reads without a replacement character
 // converts back to exactly the same bytes, and a text that had one converts back stably after one
 // round. A byte order mark is a character like any other.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 
-#include "platform/text/codec.h"
+#include "platform/text/gbk.h"
 
 namespace {
 
@@ -16,29 +14,27 @@ bool HasReplacement(const QString& text) {
     return text.contains(QChar(QChar::ReplacementCharacter));
 }
 
-void GbkRoundTrip(std::string_view bytes) {
-    const QString text = yjx::ToQString(bytes);
-    const yjx::Text back = yjx::FromQString(text);
+void GbkRoundTrip(QByteArrayView bytes) {
+    const QString text = yjx::gbk::Decode(bytes);
+    const QByteArray back = yjx::gbk::Encode(text);
     if (!HasReplacement(text) && back != bytes) std::abort();
     // What one round made of invalid bytes is a valid text from then on.
-    const QString again = yjx::ToQString(back);
-    if (again != text || yjx::FromQString(again) != back) std::abort();
-    // Through UTF-8, as the history file stores texts.
-    if (yjx::Utf8ToGbk(yjx::GbkToUtf8(back)) != back) std::abort();
+    const QString again = yjx::gbk::Decode(back);
+    if (again != text || yjx::gbk::Encode(again) != back) std::abort();
 }
 
-void Utf8RoundTrip(std::string_view utf8) {
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+// A text the user typed or another tool stored (as UTF-8) goes out as GBK and reads back the same.
+void TextRoundTrip(QByteArrayView utf8) {
+    const QString text = QString::fromUtf8(utf8);
     if (HasReplacement(text)) return;  // not UTF-8, or a replacement character typed on purpose
-    // QString::fromUtf8 drops a leading byte order mark; the codec must not.
-    if (yjx::GbkToUtf8(yjx::Utf8ToGbk(utf8)) != utf8) std::abort();
+    if (yjx::gbk::Decode(yjx::gbk::Encode(text)) != text) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const QByteArrayView bytes(data, static_cast<qsizetype>(size));
     GbkRoundTrip(bytes);
-    Utf8RoundTrip(bytes);
+    TextRoundTrip(bytes);
     return 0;
 }

@@ -1,21 +1,18 @@
-// Whatever another program or a damaged disk leaves in History.dat, opening, listing, searching,
-// saving to and deleting from it must neither crash nor report a change the file did not take.
+// Whatever another program or a damaged disk leaves in History.dat, opening, listing, reading,
+// searching, saving to and deleting from it must neither crash nor report a change the file did not
+// take.
 #include <unistd.h>
 
+#include <QLoggingCategory>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "history/history_record.h"
-#include "platform/store/fatal.h"
-#include "platform/store/record_database.h"
+#include "history/history_repository.h"
 
 namespace {
-
-struct FatalRead {};
 
 const std::string& FilePath() {
     static const std::string path = [] {
@@ -26,59 +23,44 @@ const std::string& FilePath() {
     return path;
 }
 
-void Use(yjx::RecordDatabase& db) {
-    using namespace yjx;
-    if (!db.NumberRecords(field::id) && db.Damaged()) return;
-    const std::int64_t count = db.RecordCount();
-    std::vector<std::int64_t> keys;
-    for (std::int64_t n = 1; n <= count && n <= 64; ++n) keys.push_back(db.KeyOf(n));
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        for (const std::string_view name :
-             {field::id, field::备注名称, field::快递单号, field::公司名称, field::查询时间})
-            db.ReadShown(keys[i], name, 16);
+void Use(yjx::HistoryRepository& repository) {
+    using yjx::LockWait;
+    const auto keys = repository.Keys(LockWait::None);
+    if (!keys) return;
+    for (qsizetype i = 0; i < keys->size() && i < 64; ++i) {
+        repository.Read(keys->at(i), LockWait::None, 16);
+        repository.Read(keys->at(i), LockWait::Action);
     }
-    if (count > 0) db.RequireText(count, field::快递单号);
-    db.GoTo(1);
-    db.Find([&] { return db.ReadText(field::快递单号) == "EA123456789CN"; });
-    const std::int64_t before = db.RecordCount();
-    const bool added = db.AddByName({{field::id, Value{}},
-                                     {field::备注名称, Text("r")},
-                                     {field::公司名称, Text("c")},
-                                     {field::公司代码, Text("ems")},
-                                     {field::快递单号, Text("EA123456789CN")},
-                                     {field::查询时间, Text("t")}});
+    const QString number = QStringLiteral("EA123456789CN");
+    repository.Contains(number);
+    const bool added = repository.Add(
+        {0, QStringLiteral("r"), QStringLiteral("c"), QStringLiteral("ems"), number, QStringLiteral("t")});
     // An add reported as done is in the file.
-    if (added && db.RecordCount() < before + 1 && !db.TakeReadFailure()) std::abort();
-    if (!keys.empty() && db.GoToKey(keys.front())) {
-        const Text number = db.ReadText(field::快递单号);
-        if (!db.TakeReadFailure() && db.Delete(keys.front(), field::快递单号, number) &&
-            db.GoToKey(keys.front()))
-            std::abort();  // reported deleted, yet still there
-    }
+    if (added && repository.Contains(number) == false) std::abort();
+    repository.Renumber();
+    if (keys->isEmpty()) return;
+    const auto first = repository.Read(keys->front(), LockWait::Action);
+    // Reported deleted, yet still there.
+    if (first && repository.Remove(*first) && repository.Read(keys->front(), LockWait::Action)) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool installed = [] {
-        yjx::SetFatalHandler([](const yjx::Text&) { throw FatalRead{}; });
+    static const bool quiet = [] {
+        // Every refused file would log a line.
+        QLoggingCategory::setFilterRules(QStringLiteral("youjixing.history.warning=false"));
         return true;
     }();
-    (void)installed;
+    (void)quiet;
     const std::string& path = FilePath();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) std::abort();
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     {
-        yjx::RecordDatabase db;
-        // A field of the wrong type is allowed to end the program, as it does for the user.
-        if (db.Open(path, yjx::HistoryFields())) {
-            try {
-                Use(db);
-            } catch (const FatalRead&) {
-            }
-        }
+        yjx::HistoryRepository repository;
+        if (repository.Open(QString::fromStdString(path))) Use(repository);
     }
     std::remove((path + "-journal").c_str());
     return 0;

@@ -1,18 +1,20 @@
 // Any company code and tracking number: the request that goes out holds no byte that would break
-// the request line or cut the URL, and the number part, percent-decoded, is exactly the number typed.
+// the request line or cut the URL, and the number part, percent-decoded, is exactly the number typed,
+// in GBK.
+#include <QByteArray>
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 
 #include "platform/http/http_client.h"
-#include "tracking/tracking_service.h"
+#include "platform/text/gbk.h"
+#include "tracking/classic_provider.h"
 
 namespace {
 
-constexpr char kHost[] = "example.test:8080";
-constexpr char kKey[] = "7C3B95E2A0D4F6183B7E29C0D5A1F4E8";
+const QString kHost = QStringLiteral("example.test:8080");
+const QString kKey = QStringLiteral("7C3B95E2A0D4F6183B7E29C0D5A1F4E8");
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -21,8 +23,8 @@ int HexValue(char c) {
 }
 
 // False when a '%' does not start an escape of two (upper-case) hex digits.
-bool PercentDecoded(std::string_view encoded, std::string& decoded) {
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
+bool PercentDecoded(QByteArrayView encoded, QByteArray& decoded) {
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
         if (encoded[i] != '%') {
             decoded += encoded[i];
             continue;
@@ -41,14 +43,14 @@ bool PercentDecoded(std::string_view encoded, std::string& decoded) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    // First byte: how many of the bytes after it are the company code; the rest is the number.
-    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::size_t codeLength = data[0] < rest.size() ? data[0] : rest.size();
-    const std::string code(rest.substr(0, codeLength));
-    const std::string number(rest.substr(codeLength));
+    // First byte: how many of the bytes after it are the company code; the rest is the number. Both
+    // are read as GBK, so that every character GB18030 has can be typed.
+    const QByteArrayView rest(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const qsizetype codeLength = data[0] < rest.size() ? data[0] : rest.size();
+    const QString code = yjx::gbk::Decode(rest.first(codeLength));
+    const QString number = yjx::gbk::Decode(rest.sliced(codeLength));
 
-    static yjx::TrackingService service({kHost, kKey, {}});
-    const std::string sent = yjx::RequestUrl(service.QueryUrl(code, number));
+    const QByteArray sent = yjx::RequestUrl(yjx::ClassicQueryUrl(kHost, kKey, code, number));
     for (const char c : sent) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte == 0x7F || byte == '#') std::abort();
@@ -56,19 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Placeholders inside the values are filled in too ("[id]" in a number gets the key), so only
     // values without them keep the number part to itself.
-    if (code.find("[nu]") != std::string::npos || code.find("[id]") != std::string::npos ||
-        number.find("[id]") != std::string::npos)
+    if (code.contains(QStringLiteral("[nu]")) || code.contains(QStringLiteral("[id]")) ||
+        number.contains(QStringLiteral("[id]")))
         return 0;
-    const std::string prefix = yjx::RequestUrl(std::string("http://") + kHost + "/?com=" + code + "&nu=");
-    const std::string suffix = yjx::RequestUrl(std::string("&id=") + kKey + "&type=text");
-    if (sent.size() < prefix.size() + suffix.size() || sent.compare(0, prefix.size(), prefix) != 0 ||
-        sent.compare(sent.size() - suffix.size(), suffix.size(), suffix) != 0)
+    const QByteArray prefix = yjx::RequestUrl(yjx::gbk::Encode(QString(
+        QStringLiteral("http://") + kHost + QStringLiteral("/?com=") + code + QStringLiteral("&nu="))));
+    const QByteArray suffix = yjx::RequestUrl(
+        yjx::gbk::Encode(QString(QStringLiteral("&id=") + kKey + QStringLiteral("&type=text"))));
+    if (!sent.startsWith(prefix) || !sent.endsWith(suffix) || sent.size() < prefix.size() + suffix.size())
         std::abort();
-    std::string decoded;
+    QByteArray decoded;
     if (!PercentDecoded(
-            std::string_view(sent).substr(prefix.size(), sent.size() - prefix.size() - suffix.size()),
+            QByteArrayView(sent).sliced(prefix.size(), sent.size() - prefix.size() - suffix.size()),
             decoded) ||
-        decoded != number)
+        decoded != yjx::gbk::Encode(number))
         std::abort();
     return 0;
 }

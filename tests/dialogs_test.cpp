@@ -9,9 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/text/codec.h"
+#include "platform/text/shown_text.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/shown_text.h"
 
 namespace yjx {
 namespace {
@@ -69,7 +68,7 @@ TEST(QtDialogs, MessageBoxesCarryTheCaptionIconAndChineseButtons) {
             for (auto* b : box->buttons()) buttons << b->text();
             ButtonWithText(box, QString::fromUtf8(c.press))->click();
         });
-        EXPECT_EQ(dialogs.MessageBox(Gbk("查询失败,请重试!"), c.kind), c.answer);
+        EXPECT_EQ(dialogs.MessageBox(QStringLiteral("查询失败,请重试!"), c.kind), c.answer);
         EXPECT_EQ(caption, QStringLiteral("信息："));
         EXPECT_EQ(text, QStringLiteral("查询失败,请重试!"));
         EXPECT_EQ(icon, c.icon);
@@ -83,21 +82,21 @@ TEST(QtDialogs, MessageBoxesCarryTheCaptionIconAndChineseButtons) {
 // A typed number reaches message boxes inside the program's texts: it must show as typed, and one of
 // a megabyte must not freeze the box.
 TEST(QtDialogs, MessageBoxesShowTheirTextAsPlainTextAndLongTextsShortened) {
-    constexpr std::size_t n = kShownCharacters;
-    const Text question = Gbk("你确定删除单号为:");  // 9 characters
+    constexpr qsizetype n = kShownCharacters;
+    const QString question = QStringLiteral("你确定删除单号为:");  // 9 characters
     struct Case {
         const char* name;
-        Text text;
+        QString text;
         QString shown;
     };
     const std::vector<Case> cases = {
-        {"markup", Gbk("保存EMS快递<h1>BIG</h1><s>12345678</s>成功!"),
+        {"markup", QStringLiteral("保存EMS快递<h1>BIG</h1><s>12345678</s>成功!"),
          QStringLiteral("保存EMS快递<h1>BIG</h1><s>12345678</s>成功!")},
-        {"a link", "<a href=\"http://example.test/\">123456</a>",
+        {"a link", QStringLiteral("<a href=\"http://example.test/\">123456</a>"),
          QStringLiteral("<a href=\"http://example.test/\">123456</a>")},
-        {"exactly the limit", question + Text(n - 9, '1'),
+        {"exactly the limit", question + QString(n - 9, '1'),
          QStringLiteral("你确定删除单号为:") + QString(n - 9, '1')},
-        {"a number of 1 MB", question + Text(1 << 20, '1') + Gbk("的记录?"),
+        {"a number of 1 MB", question + QString(1 << 20, '1') + QStringLiteral("的记录?"),
          QStringLiteral("你确定删除单号为:") + QString(n - 9, '1') + QStringLiteral("…")},
     };
     QtDialogs dialogs;
@@ -133,14 +132,14 @@ TEST(QtDialogs, TheInputDialogShowsItsTitleAndPromptAsPlainTextAndCutsNothingTyp
         dialog->findChild<QLineEdit*>()->insert(typed);
         ButtonWithText(dialog, QStringLiteral("确认输入(&O)"))->click();
     });
-    Text value;
-    EXPECT_TRUE(dialogs.InputBox("<b>123456</b>" + Text(1 << 20, '1'), Gbk("<h1>备注</h1>"), {}, value));
+    QString value;
+    EXPECT_TRUE(dialogs.InputBox(QStringLiteral("<b>123456</b>") + QString(1 << 20, '1'),
+                                 QStringLiteral("<h1>备注</h1>"), {}, value));
     EXPECT_EQ(title, QStringLiteral("<h1>备注</h1>"));
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(prompt,
               QStringLiteral("<b>123456</b>") + QString(kShownCharacters - 13, '1') + QStringLiteral("…"));
-    EXPECT_TRUE(value == FromQString(typed))
-        << "the typed text was cut to " << value.size() / 2 << " characters";
+    EXPECT_TRUE(value == typed) << "the typed text was cut to " << value.size() << " characters";
 }
 
 TEST(QtDialogs, TheInputDialogConfirmsTypedTextOrLeavesTheVariableAlone) {
@@ -157,30 +156,30 @@ TEST(QtDialogs, TheInputDialogConfirmsTypedTextOrLeavesTheVariableAlone) {
         EXPECT_NE(ButtonWithText(dialog, QStringLiteral("取消(&C)")), nullptr);
         ButtonWithText(dialog, QStringLiteral("确认输入(&O)"))->click();
     });
-    Text value = "unchanged";
-    EXPECT_TRUE(dialogs.InputBox({}, Gbk("请输入该单号的备注名称"), Gbk("旧的"), value));
-    EXPECT_EQ(GbkToUtf8(value), "妈妈的包裹");
+    QString value = QStringLiteral("unchanged");
+    EXPECT_TRUE(
+        dialogs.InputBox({}, QStringLiteral("请输入该单号的备注名称"), QStringLiteral("旧的"), value));
+    EXPECT_EQ((value).toStdString(), "妈妈的包裹");
     EXPECT_EQ(title, QStringLiteral("请输入该单号的备注名称"));
     EXPECT_FALSE(hasPrompt);
 
-    // Escape cancels; without a title the caption is the default one; mode 4 masks the text.
+    // Escape cancels; without a title the caption is the default one.
     WhenUp([&](QWidget* dialog) {
         title = dialog->windowTitle();
         auto* edit = dialog->findChild<QLineEdit*>();
-        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QTest::keyClick(edit, Qt::Key_Escape);
     });
-    value = "unchanged";
-    EXPECT_FALSE(dialogs.InputBox({}, {}, {}, value, InputMode::Password));
-    EXPECT_EQ(value, "unchanged");
+    value = QStringLiteral("unchanged");
+    EXPECT_FALSE(dialogs.InputBox({}, {}, {}, value));
+    EXPECT_EQ(value, QStringLiteral("unchanged"));
     EXPECT_EQ(title, QStringLiteral("请输入："));
 
     // Enter confirms: the confirm button is the default one.
     WhenUp([&](QWidget* dialog) { QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return); });
-    value = "unchanged";
-    EXPECT_TRUE(dialogs.InputBox({}, Gbk("标题"), Gbk("默认"), value));
-    EXPECT_EQ(GbkToUtf8(value), "默认");
+    value = QStringLiteral("unchanged");
+    EXPECT_TRUE(dialogs.InputBox({}, QStringLiteral("标题"), QStringLiteral("默认"), value));
+    EXPECT_EQ((value).toStdString(), "默认");
 }
 
 }  // namespace

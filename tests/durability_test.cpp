@@ -3,10 +3,13 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <random>
 #include <set>
+#include <string>
+#include <thread>
 
-#include "platform/store/record_database.h"
+#include "history/history_repository.h"
 #include "support/sql_fixture.h"
 
 namespace {
@@ -28,15 +31,14 @@ TEST(Durability, AKillDuringASeriesOfSavesLosesNoAcknowledgedRecord) {
         const int saves = std::uniform_int_distribution<int>(3, 40)(random);
         int seen = 0;
         std::string pending;
+        const std::string prefix = "acknowledged ";
         while (seen < saves && saver.waitForReadyRead(10000)) {
             pending += saver.readAllStandardOutput().toStdString();
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;
                  pending.erase(0, end + 1)) {
                 const std::string line = pending.substr(0, end);
-                ASSERT_EQ(line.rfind("acknowledged 保存EMS快递", 0), 0u) << line;
-                acknowledged.insert(line.substr(std::string("acknowledged 保存EMS快递").size(),
-                                                line.size() - std::string("acknowledged 保存EMS快递").size() -
-                                                    std::string("成功!").size()));
+                ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+                acknowledged.insert(line.substr(prefix.size()));
                 ++seen;
             }
         }
@@ -48,15 +50,20 @@ TEST(Durability, AKillDuringASeriesOfSavesLosesNoAcknowledgedRecord) {
         next += 1000;
 
         EXPECT_EQ(yjx::test::IntegrityCheck(history), "ok");
-        yjx::RecordDatabase db;
-        ASSERT_TRUE(db.Open(history));
+        yjx::HistoryRepository repository;
+        ASSERT_TRUE(repository.Open(QString::fromStdString(history)));
+        const auto keys = repository.Keys();
+        ASSERT_TRUE(keys);
         std::set<std::string> kept;
-        for (std::int64_t n = 1; n <= db.RecordCount(); ++n) {
-            db.GoTo(n);
-            kept.insert(db.ReadText("快递单号"));
+        for (const qint64 key : *keys) {
+            const auto record = repository.Read(key, yjx::LockWait::Action);
+            ASSERT_TRUE(record);
+            kept.insert(record->快递单号.toStdString());
         }
         for (const std::string& number : acknowledged)
             EXPECT_TRUE(kept.count(number)) << number << " was lost";
+        // Every record numbered 1..N, whatever the kill interrupted.
+        EXPECT_EQ(yjx::test::QuerySql(history, "SELECT count(*) FROM records WHERE id IS NOT rowid"), "0");
     }
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/text/codec.h"
+#include "platform/text/gbk.h"
 #include "platform/ui/controls.h"
 #include "support/window_fixture.h"
 
@@ -18,19 +18,21 @@ using test::QuerySql;
 
 class HistoryTestBase : public test::WindowFixture {
 protected:
-    void SetUp() override { service.SetDefault(FakeReply::Body("2013-06-09  " + Gbk("已签收"))); }
+    void SetUp() override {
+        service.SetDefault(FakeReply::Body("2013-06-09  " + gbk::Encode(u"已签收").toStdString()));
+    }
 
     std::unique_ptr<MainWindow> StartAt(LocalTime time = {2013, 6, 9, 6, 9, 37}) {
         auto window = Start();
-        window->History().SetClock([time] { return time; });
+        window->historyPage->SetClock([time] { return time; });
         return window;
     }
 
     // A query of this company and number, as the user would press "查询".
     void Query(MainWindow& window, const char* company, const char* number) {
         SelectCompany(window, company);
-        window.快递查询页->快递单号->setText(QString::fromUtf8(number));
-        window.快递查询页->On按钮1Clicked();
+        window.queryPage->numberEdit->setText(QString::fromUtf8(number));
+        window.queryPage->onQueryClicked();
     }
 
     std::string Column(const char* field) {
@@ -47,8 +49,8 @@ protected:
     }
 
     void Select(MainWindow& window, int row) {
-        window.选择夹1->setCurrentIndex(1);
-        window.历史记录页->超级列表框2->SetSelectedRow(row);
+        window.tabs->setCurrentIndex(1);
+        window.historyPage->historyList->SetSelectedRow(row);
     }
 };
 
@@ -58,26 +60,26 @@ TEST_F(HistoryTest, ANewNumberIsSavedAsTheLastRecordAndListed) {
     ThreeRecords();
     auto window = StartAt();
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("妈妈的包裹")};
+    dialogs.inputs = {QStringLiteral("妈妈的包裹")};
     Query(*window, "中通快递", "ZT123456");
 
     ASSERT_EQ(dialogs.shown.size(), 3u);
-    EXPECT_EQ(GbkToUtf8(dialogs.shown[0].text), "是否保存该单号记录");
+    EXPECT_EQ((dialogs.shown[0].text).toStdString(), "是否保存该单号记录");
     EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Question);
     EXPECT_TRUE(dialogs.shown[1].input);
-    EXPECT_EQ(GbkToUtf8(dialogs.shown[1].text), "请输入该单号的备注名称");
+    EXPECT_EQ((dialogs.shown[1].text).toStdString(), "请输入该单号的备注名称");
     EXPECT_EQ(dialogs.shown[1].prompt, "");
-    EXPECT_EQ(GbkToUtf8(dialogs.shown[2].text), "保存中通快递ZT123456成功!");
+    EXPECT_EQ((dialogs.shown[2].text).toStdString(), "保存中通快递ZT123456成功!");
     EXPECT_EQ(dialogs.shown[2].kind, MessageKind::Info);
 
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
                        "SELECT id || '|' || 备注名称 || '|' || 公司名称 || '|' || 公司代码 || '|' || "
                        "快递单号 || '|' || 查询时间 FROM records WHERE rowid = 4"),
               "4|妈妈的包裹|中通快递|zhongtong|ZT123456|2013年6月9日6时9分37秒");
-    const auto rows = Rows(*window->历史记录页->超级列表框2);
+    const auto rows = Rows(*window->historyPage->historyList);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows.back(), "4|妈妈的包裹|ZT123456|中通快递|2013年6月9日6时9分37秒");
-    EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 1);
+    EXPECT_EQ(window->queryPage->resultList->RowCount(), 1);
 }
 
 TEST_F(HistoryTest, ANumberAlreadyKeptIsNotOfferedWhateverItsCompany) {
@@ -88,7 +90,7 @@ TEST_F(HistoryTest, ANumberAlreadyKeptIsNotOfferedWhateverItsCompany) {
         dialogs.shown.clear();
         Query(*window, "天天快递", number);
         EXPECT_TRUE(dialogs.shown.empty());
-        EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 1);
+        EXPECT_EQ(window->queryPage->resultList->RowCount(), 1);
     }
     EXPECT_EQ(Column("id"), "1,2,3");
 
@@ -102,13 +104,13 @@ TEST_F(HistoryTest, DecliningCancellingOrAnEmptyRemarkKeepsNothing) {
     struct Case {
         const char* name;
         std::deque<Answer> answers;
-        std::deque<std::optional<Text>> inputs;
+        std::deque<std::optional<QString>> inputs;
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
         {"No", {Answer::No}, {}, {"是否保存该单号记录"}},
         {"cancelled dialog", {Answer::Yes}, {std::nullopt}, {"是否保存该单号记录"}},
-        {"empty remark", {Answer::Yes}, {Text()}, {"是否保存该单号记录", "请输入备注名称后再进行保存"}},
+        {"empty remark", {Answer::Yes}, {QString()}, {"是否保存该单号记录", "请输入备注名称后再进行保存"}},
     };
     test::MakeHistoryFile("History.dat");
     auto window = StartAt();
@@ -120,13 +122,13 @@ TEST_F(HistoryTest, DecliningCancellingOrAnEmptyRemarkKeepsNothing) {
         Query(*window, "EMS快递", "EA123456789CN");
         EXPECT_EQ(dialogs.Messages(), c.messages);
         EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
-        EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
-        EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 1);  // the answer stays on show
+        EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
+        EXPECT_EQ(window->queryPage->resultList->RowCount(), 1);  // the answer stays on show
     }
     // Blanks are a remark like any other.
     dialogs.shown.clear();
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Text("  ")};
+    dialogs.inputs = {QStringLiteral("  ")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(Column("备注名称"), "  ");
 }
@@ -135,15 +137,15 @@ TEST_F(HistoryTest, WithoutADatabaseTheSaveIsAskedAndReportedAsFailed) {
     auto window = StartAt();  // no History.dat
     dialogs.shown.clear();
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("备注")};
+    dialogs.inputs = {QStringLiteral("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!"}));
     EXPECT_EQ(dialogs.shown.back().kind, MessageKind::Error);
     // The history page has nothing to act on.
     dialogs.shown.clear();
-    window->历史记录页->RequeryFromHistory();
-    window->历史记录页->ShowHistoryMenu();
+    window->historyPage->RequeryFromHistory();
+    window->historyPage->ShowHistoryMenu();
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -154,50 +156,53 @@ TEST_F(HistoryTest, DoubleClickingARowRunsExactlyThatRowsQuery) {
     for (const int row : {2, 0, 1}) {
         SCOPED_TRACE(row);
         Select(*window, row);
-        window->历史记录页->RequeryFromHistory();
+        window->historyPage->RequeryFromHistory();
         const std::string code = row == 0 ? "ems" : row == 1 ? "shunfeng" : "ups";
         const std::string number = row == 0 ? "EA111111111CN" : row == 1 ? "222222222222" : "1Z3333333333";
         const std::string company = row == 0 ? "EMS快递" : row == 1 ? "顺丰快递" : "UPS";
         EXPECT_EQ(service.Requests().back().rfind("GET /?com=" + code + "&nu=" + number + "&", 0), 0u);
-        EXPECT_EQ(window->快递查询页->快递单号->text().toStdString(), company + "    " + number);
-        EXPECT_EQ(window->选择夹1->currentIndex(), 0);
-        EXPECT_EQ(window->快递查询页->组合框1->currentText(), QStringLiteral("天天快递"));
-        EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"2013-06-09|已签收"});
+        EXPECT_EQ(window->queryPage->numberEdit->text().toStdString(), company + "    " + number);
+        EXPECT_EQ(window->tabs->currentIndex(), 0);
+        EXPECT_EQ(window->queryPage->companySelector->currentText(), QStringLiteral("天天快递"));
+        EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"2013-06-09|已签收"});
     }
     EXPECT_TRUE(dialogs.shown.empty());
 
     // The real double-click reaches the handler too.
     Select(*window, 1);
     const QRect rowRect =
-        window->历史记录页->超级列表框2->visualRect(window->历史记录页->超级列表框2->model()->index(1, 1));
-    QTest::mouseDClick(window->历史记录页->超级列表框2->viewport(), Qt::LeftButton, {}, rowRect.center());
+        window->historyPage->historyList->visualRect(window->historyPage->historyList->model()->index(1, 1));
+    QTest::mouseDClick(window->historyPage->historyList->viewport(), Qt::LeftButton, {}, rowRect.center());
     EXPECT_EQ(service.Requests().back().rfind("GET /?com=shunfeng&nu=222222222222&", 0), 0u);
 }
 
 TEST_F(HistoryTest, AFailedRequeryLeavesTheWindowAsItWas) {
     ThreeRecords();
     auto window = StartAt();
-    window->快递查询页->ShowTrackingResult({TrackingResult::Outcome::Found, {{"t", "earlier"}}, {}});
-    window->快递查询页->快递单号->setText(QStringLiteral("typed"));
+    service.Queue(FakeReply::Body("t  earlier"));
+    dialogs.answers = {Answer::No};
+    Query(*window, "EMS快递", "EA123456789CN");
+    dialogs.shown.clear();
+    window->queryPage->numberEdit->setText(QStringLiteral("typed"));
     Select(*window, 0);
     service.Queue(FakeReply::Body("not an answer"));
-    window->历史记录页->RequeryFromHistory();
+    window->historyPage->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
-    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t|earlier"});
-    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("typed"));
-    EXPECT_EQ(window->选择夹1->currentIndex(), 1);
+    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t|earlier"});
+    EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("typed"));
+    EXPECT_EQ(window->tabs->currentIndex(), 1);
 }
 
 TEST_F(HistoryTest, RowsListedWhileTheirPageIsHiddenAreThereWhenItIsShown) {
     ThreeRecords();
     auto window = StartAt();
-    ReportList& list = *window->历史记录页->超级列表框2;
+    ReportList& list = *window->historyPage->historyList;
     ASSERT_FALSE(list.isVisible());
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("备注")};
+    dialogs.inputs = {QStringLiteral("备注")};
     Query(*window, "中通快递", "ZT123456");
 
-    window->选择夹1->setCurrentIndex(1);
+    window->tabs->setCurrentIndex(1);
     ASSERT_EQ(list.model()->rowCount(), 4);
     // The row saved last is laid out where the user sees it, and a click there finds it.
     const QRect last = list.visualRect(list.model()->index(3, 2));
@@ -209,7 +214,7 @@ TEST_F(HistoryTest, RowsListedWhileTheirPageIsHiddenAreThereWhenItIsShown) {
 TEST_F(HistoryTest, TheMenuShowsOnlyOverASelectedRow) {
     ThreeRecords();
     auto window = StartAt();
-    window->选择夹1->setCurrentIndex(1);
+    window->tabs->setCurrentIndex(1);
     QStringList shownItems;
     int popups = 0;
     const auto watchForMenu = [&] {
@@ -222,13 +227,13 @@ TEST_F(HistoryTest, TheMenuShowsOnlyOverASelectedRow) {
         });
     };
     watchForMenu();
-    window->历史记录页->ShowHistoryMenu();
+    window->historyPage->ShowHistoryMenu();
     QTest::qWait(100);
     EXPECT_EQ(popups, 0);
 
-    window->历史记录页->超级列表框2->SetSelectedRow(1);
+    window->historyPage->historyList->SetSelectedRow(1);
     watchForMenu();
-    window->历史记录页->ShowHistoryMenu();
+    window->historyPage->ShowHistoryMenu();
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(shownItems, (QStringList{QStringLiteral("删除该记录"), QStringLiteral("全部删除")}));
 }
@@ -238,23 +243,23 @@ TEST_F(HistoryTest, DeletingTheMiddleRecordKeepsTheOthersInOrderRenumbered) {
     auto window = StartAt();
     Select(*window, 1);
     dialogs.answers = {Answer::No};
-    window->历史记录页->DeleteHistoryRecord();
+    window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"你确定删除单号为:222222222222的记录?"});
     EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Question);
     EXPECT_EQ(Column("id"), "1,2,3");
 
     dialogs.shown.clear();
     dialogs.answers = {Answer::Yes};
-    window->历史记录页->DeleteHistoryRecord();
+    window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"你确定删除单号为:222222222222的记录?", "删除成功!"}));
     EXPECT_EQ(dialogs.shown[1].kind, MessageKind::Info);
     EXPECT_EQ(Column("id"), "1,2");
     EXPECT_EQ(Column("快递单号"), "EA111111111CN,1Z3333333333");
-    EXPECT_EQ(Rows(*window->历史记录页->超级列表框2),
+    EXPECT_EQ(Rows(*window->historyPage->historyList),
               (std::vector<std::string>{"1|一|EA111111111CN|EMS快递|2013年6月9日",
                                         "2|三|1Z3333333333|UPS|2013年6月9日"}));
-    EXPECT_EQ(window->历史记录页->超级列表框2->SelectedRow(), -1);
+    EXPECT_EQ(window->historyPage->historyList->SelectedRow(), -1);
 }
 
 TEST_F(HistoryTest, DeletingEverythingLeavesAStoreThatTakesNewRecords) {
@@ -262,28 +267,28 @@ TEST_F(HistoryTest, DeletingEverythingLeavesAStoreThatTakesNewRecords) {
     auto window = StartAt();
     Select(*window, 0);
     dialogs.answers = {Answer::No};
-    window->历史记录页->DeleteAllHistory();
+    window->historyPage->DeleteAllHistory();
     EXPECT_EQ(Column("id"), "1,2,3");
 
     dialogs.shown.clear();
     dialogs.answers = {Answer::Yes};
-    window->历史记录页->DeleteAllHistory();
+    window->historyPage->DeleteAllHistory();
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除所有记录?", "全部删除成功"}));
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
-    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
+    EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
 
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("再来")};
+    dialogs.inputs = {QStringLiteral("再来")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(Column("id"), "1");
-    EXPECT_EQ(Rows(*window->历史记录页->超级列表框2).size(), 1u);
+    EXPECT_EQ(Rows(*window->historyPage->historyList).size(), 1u);
 
     // And the only record, deleted on its own.
     Select(*window, 0);
     dialogs.answers = {Answer::Yes};
-    window->历史记录页->DeleteHistoryRecord();
+    window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
-    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
+    EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
 }
 
 TEST_F(HistoryTest, AFieldOfTheWrongTypeIsFatalWhenARowIsUsed) {
@@ -291,29 +296,41 @@ TEST_F(HistoryTest, AFieldOfTheWrongTypeIsFatalWhenARowIsUsed) {
     test::RunSql(cwd.Path("History.dat"), "UPDATE records SET 公司代码 = x'00ff' WHERE rowid = 2");
     auto window = StartAt();
     Select(*window, 1);
-    EXPECT_THROW(window->历史记录页->RequeryFromHistory(), test::FatalError);
+    dialogs.answers = {Answer::Yes};
+    window->historyPage->DeleteHistoryRecord();
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"历史记录文件已损坏：字段“公司代码”应为文本，程序无法继续运行。",
+                                        "删除失败!"}));
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "3");
 }
 
 TEST_F(HistoryTest, AReadOnlyHistoryReportsEveryChangeAsFailed) {
     ThreeRecords();
+    // Ids another tool left out of order: the renumbering cannot be written, the list still counts.
+    test::RunSql(cwd.Path("History.dat"), "UPDATE records SET id = rowid * 2 + 1");
     std::unique_ptr<MainWindow> window;
     ASSERT_TRUE(test::OpenedReadOnly(cwd.Path("History.dat"), [&] { window = StartAt(); }));
     EXPECT_TRUE(dialogs.shown.empty());
+    window->tabs->setCurrentIndex(1);
+    EXPECT_EQ(Rows(*window->historyPage->historyList),
+              (std::vector<std::string>{"1|一|EA111111111CN|EMS快递|2013年6月9日",
+                                        "2|二|222222222222|顺丰快递|2013年6月9日",
+                                        "3|三|1Z3333333333|UPS|2013年6月9日"}));
 
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("备注")};
+    dialogs.inputs = {QStringLiteral("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
     Select(*window, 0);
     dialogs.answers = {Answer::Yes};
-    window->历史记录页->DeleteHistoryRecord();
+    window->historyPage->DeleteHistoryRecord();
     dialogs.answers = {Answer::Yes};
-    window->历史记录页->DeleteAllHistory();
+    window->historyPage->DeleteAllHistory();
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!",
                                         "你确定删除单号为:EA111111111CN的记录?", "删除失败!",
                                         "你确定删除所有记录?", "全部删除失败!"}));
     EXPECT_EQ(Column("快递单号"), "EA111111111CN,222222222222,1Z3333333333");
-    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 3);
+    EXPECT_EQ(window->historyPage->historyList->RowCount(), 3);
 }
 
 TEST_F(HistoryTest, ALockedHistoryReportsTheSaveAsFailed) {
@@ -322,7 +339,7 @@ TEST_F(HistoryTest, ALockedHistoryReportsTheSaveAsFailed) {
     // Another program holds the file's write lock for as long as the save would wait.
     test::LockedFile lock(cwd.Path("History.dat"));
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("备注")};
+    dialogs.inputs = {QStringLiteral("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN失败!");
 }
@@ -334,40 +351,36 @@ TEST_F(HistoryTest, ARequeryShowsTheRecordPickedEvenWhenItGoesWhileTheQueryWaits
     Select(*window, 1);
     QTimer::singleShot(100, window.get(), [&] {
         dialogs.answers = {Answer::Yes};
-        window->历史记录页->DeleteAllHistory();
+        window->historyPage->DeleteAllHistory();
     });
-    window->历史记录页->RequeryFromHistory();
+    window->historyPage->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除所有记录?", "全部删除成功"}));
-    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t|slow answer"});
-    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("顺丰快递    222222222222"));
-    EXPECT_EQ(window->选择夹1->currentIndex(), 0);
+    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t|slow answer"});
+    EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("顺丰快递    222222222222"));
+    EXPECT_EQ(window->tabs->currentIndex(), 0);
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
 }
 
-TEST_F(HistoryTest, WhatChangesOnScreenWhileAQueryWaitsIsNotWhatGetsSaved) {
+// A re-query run while a press waits shows its newer answer; the press's answer, older by then, is
+// dropped: not shown over it and not offered for saving.
+TEST_F(HistoryTest, ARequeryWhileAPressWaitsKeepsTheNewerAnswer) {
     ThreeRecords();
     auto window = StartAt();
     service.Queue(FakeReply::Body("t  first press", 200, 600));
     SelectCompany(*window, "中通快递");
-    window->快递查询页->快递单号->setText(QStringLiteral("ZT123456"));
+    window->queryPage->numberEdit->setText(QStringLiteral("ZT123456"));
     // While the press waits, a history row is re-queried (which rewrites the edit box) and another
     // company is picked.
     QTimer::singleShot(100, window.get(), [&] {
         Select(*window, 0);
-        window->历史记录页->RequeryFromHistory();
+        window->historyPage->RequeryFromHistory();
         SelectCompany(*window, "UPS");
     });
-    dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("备注")};
-    window->快递查询页->On按钮1Clicked();
-    EXPECT_EQ(dialogs.Messages(),
-              (std::vector<std::string>{"是否保存该单号记录", "保存中通快递ZT123456成功!"}));
-    EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
-                       "SELECT 公司名称 || '|' || 公司代码 || '|' || 快递单号 FROM records "
-                       "WHERE rowid = (SELECT max(rowid) FROM records)"),
-              "中通快递|zhongtong|ZT123456");
-    EXPECT_EQ(Column("id"), "1,2,3,4");
-    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t|first press"});
+    window->queryPage->onQueryClicked();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Messages().front();
+    EXPECT_EQ(Column("id"), "1,2,3");
+    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"2013-06-09|已签收"});
+    EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("EMS快递    EA111111111CN"));
 }
 
 }  // namespace
@@ -409,7 +422,7 @@ TEST_F(HistoryFileTest, TheDeleteQuestionNamesTheRecordThatIsDeleted) {
         dialogs.whileShown = [&](const test::ShownDialog& shown) {
             if (shown.kind == MessageKind::Question) test::RunSql(cwd.Path("History.dat"), c.meanwhile);
         };
-        window->历史记录页->DeleteHistoryRecord();
+        window->historyPage->DeleteHistoryRecord();
         dialogs.whileShown = nullptr;
         EXPECT_EQ(dialogs.Messages(),
                   (std::vector<std::string>{"你确定删除单号为:222222222222的记录?", c.message}));
@@ -421,18 +434,18 @@ TEST_F(HistoryFileTest, ARequeryAsksForTheNumberOfTheRowPicked) {
     ThreeRecords();
     auto window = StartAt();
     Select(*window, 1);
-    window->历史记录页->超级列表框2->grab();  // the rows as the user sees them
+    window->historyPage->historyList->grab();  // the rows as the user sees them
     // Another copy of the program deleted the first record and renumbered: ids no longer match rows.
     test::RunSql(cwd.Path("History.dat"),
                  "DELETE FROM records WHERE rowid = 1; UPDATE records SET id = id - 1");
-    window->历史记录页->RequeryFromHistory();
+    window->historyPage->RequeryFromHistory();
     ASSERT_TRUE(service.WaitForRequests(1, 2000));
     EXPECT_NE(service.Requests()[0].find("&nu=222222222222&"), std::string::npos) << service.Requests()[0];
-    EXPECT_EQ(window->快递查询页->快递单号->text(), QStringLiteral("顺丰快递    222222222222"));
+    EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("顺丰快递    222222222222"));
 
     // A row whose record is gone asks for nothing.
     Select(*window, 0);
-    window->历史记录页->RequeryFromHistory();
+    window->historyPage->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询记录失败!"});
     EXPECT_EQ(service.Requests().size(), 1u);
 }
@@ -468,7 +481,7 @@ TEST_F(HistoryFileTest, SavesFillFieldsByNameWhateverTheFilesColumns) {
         auto window = StartAt();
         dialogs.shown.clear();
         dialogs.answers = {Answer::Yes};
-        dialogs.inputs = {Gbk("妈妈的包裹")};
+        dialogs.inputs = {QStringLiteral("妈妈的包裹")};
         Query(*window, "EMS快递", "EA123456789CN");
         EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN成功!");
         EXPECT_EQ(
@@ -482,7 +495,7 @@ TEST_F(HistoryFileTest, SavesFillFieldsByNameWhateverTheFilesColumns) {
             EXPECT_EQ(QuerySql(here.Path("History.dat"), "SELECT quote(extra) FROM records WHERE id = 2"),
                       c.extra);
         }
-        EXPECT_EQ(Rows(*window->历史记录页->超级列表框2).back(),
+        EXPECT_EQ(Rows(*window->historyPage->historyList).back(),
                   "2|妈妈的包裹|EA123456789CN|EMS快递|2013年6月9日6时9分37秒");
     }
 }
@@ -502,9 +515,9 @@ TEST_F(HistoryFileTest, ADamagedHistoryIsRefusedAtStartAndLeftAsItIs) {
     const std::string before = test::FileBytes(cwd.Path("History.dat"));
     auto window = StartAt();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"打开数据库失败,将不能使用历史记录"});
-    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
+    EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("备注")};
+    dialogs.inputs = {QStringLiteral("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN失败!");
     window.reset();
@@ -519,14 +532,14 @@ TEST_F(HistoryFileTest, ALockedHistoryFailsEachActionAndChangesNothing) {
         test::LockedFile lock(cwd.Path("History.dat"));
         Select(*window, 14);
         dialogs.answers = {Answer::Yes};
-        window->历史记录页->DeleteHistoryRecord();
-        window->历史记录页->RequeryFromHistory();
+        window->historyPage->DeleteHistoryRecord();
+        window->historyPage->RequeryFromHistory();
         dialogs.answers = {Answer::Yes};
-        window->历史记录页->DeleteAllHistory();
+        window->historyPage->DeleteAllHistory();
         dialogs.answers = {Answer::Yes};
-        dialogs.inputs = {Gbk("备注")};
+        dialogs.inputs = {QStringLiteral("备注")};
         Query(*window, "EMS快递", "EA123456789CN");
-        window->历史记录页->超级列表框2->grab();  // a repaint while locked
+        window->historyPage->historyList->grab();  // a repaint while locked
         EXPECT_EQ(
             dialogs.Messages(),
             (std::vector<std::string>{"删除失败!", "查询记录失败!", "你确定删除所有记录?", "全部删除失败!",
@@ -538,27 +551,27 @@ TEST_F(HistoryFileTest, ALockedHistoryFailsEachActionAndChangesNothing) {
     // Once the other program is done, the same delete goes through.
     dialogs.shown.clear();
     dialogs.answers = {Answer::Yes};
-    window->历史记录页->DeleteHistoryRecord();
+    window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除单号为:EA15的记录?", "删除成功!"}));
 }
 
 TEST_F(HistoryFileTest, AHistoryCutShortWhileRunningCrashesNothing) {
     ThreeRecords();
     auto window = StartAt();
-    window->选择夹1->setCurrentIndex(1);
-    window->历史记录页->超级列表框2->grab();
+    window->tabs->setCurrentIndex(1);
+    window->historyPage->historyList->grab();
     std::filesystem::resize_file(cwd.Path("History.dat"), 0);
     // Every action the user can take on the list, and the repaints in between.
-    window->历史记录页->超级列表框2->grab();
+    window->historyPage->historyList->grab();
     Select(*window, 1);
-    window->历史记录页->RequeryFromHistory();
+    window->historyPage->RequeryFromHistory();
     dialogs.answers = {Answer::Yes};
-    window->历史记录页->DeleteHistoryRecord();
-    window->历史记录页->超级列表框2->grab();
+    window->historyPage->DeleteHistoryRecord();
+    window->historyPage->historyList->grab();
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("备注")};
+    dialogs.inputs = {QStringLiteral("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
-    window->历史记录页->超级列表框2->grab();
+    window->historyPage->historyList->grab();
     for (const std::string& message : dialogs.Messages()) {
         EXPECT_EQ(message.find("成功"), std::string::npos) << message;
     }
@@ -568,17 +581,32 @@ TEST_F(HistoryFileTest, ARemarkOverTheLimitIsRefusedNotCut) {
     test::MakeHistoryFile("History.dat");
     auto window = StartAt();
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Text(1025, 'r')};
+    dialogs.inputs = {QString(1025, 'r')};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"是否保存该单号记录", "备注名称的长度不能超过1024"}));
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
 
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Text(512, '\xb0') + Text(512, '\xa1')};  // a remark of 512 characters is 1024 bytes
+    dialogs.inputs = {QString(512, QChar(0x554A))};  // a remark of 512 Chinese characters is 1024 bytes
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN成功!");
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT length(备注名称) FROM records"), "512");
+}
+
+// Another tool stored a number that is not UTF-8: it is listed, asked about and deleted on its own.
+TEST_F(HistoryFileTest, ANumberThatIsNotUtf8IsDeletedAlone) {
+    ThreeRecords();
+    test::RunSql(cwd.Path("History.dat"),
+                 "UPDATE records SET 快递单号 = CAST(X'C32841424331' AS TEXT) WHERE rowid = 2");
+    auto window = StartAt();
+    Select(*window, 1);
+    dialogs.answers = {Answer::Yes};
+    window->historyPage->DeleteHistoryRecord();
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"你确定删除单号为:\xEF\xBF\xBD(ABC1的记录?", "删除成功!"}));
+    EXPECT_EQ(Column("快递单号"), "EA111111111CN,1Z3333333333");
+    EXPECT_EQ(Column("id"), "1,2");
 }
 
 TEST_F(HistoryFileTest, HugeStoredTextsAreListedShortAndKeptWhole) {
@@ -588,14 +616,13 @@ TEST_F(HistoryFileTest, HugeStoredTextsAreListedShortAndKeptWhole) {
         "INSERT INTO records VALUES(1, replace(printf('%2000000s', ''), ' ', '长'), 'EMS快递', 'ems', "
         "replace(printf('%1000000s', ''), ' ', '9'), 't')");
     auto window = StartAt();
-    ReportList& list = *window->历史记录页->超级列表框2;
+    ReportList& list = *window->historyPage->historyList;
     EXPECT_EQ(list.RowCount(), 1);
-    EXPECT_LE(list.CellText(0, 1).size(), 2048u);  // at most 1,024 characters of the remark
-    EXPECT_LE(list.CellText(0, 2).size(), 1024u);
-    EXPECT_EQ(list.CellText(0, 2).substr(0, 3), "999");
+    EXPECT_EQ(list.CellText(0, 1), QString(1024, QChar(0x957F)) + QStringLiteral("…"));
+    EXPECT_EQ(list.CellText(0, 2), QString(1024, '9') + QStringLiteral("…"));
     // The file keeps both whole, through the renumbering and a save after them.
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("备注")};
+    dialogs.inputs = {QStringLiteral("备注")};
     Query(*window, "EMS快递", "EA123456789CN");
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
                        "SELECT length(备注名称) || ',' || length(快递单号) FROM records "
@@ -604,7 +631,7 @@ TEST_F(HistoryFileTest, HugeStoredTextsAreListedShortAndKeptWhole) {
     // The delete question carries the whole number: what is deleted is exactly what is asked about.
     Select(*window, 0);
     dialogs.answers = {Answer::Yes};
-    window->历史记录页->DeleteHistoryRecord();
+    window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(dialogs.Messages().back(), "删除成功!");
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "1");
 }

@@ -5,7 +5,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/text/codec.h"
 #include "platform/ui/controls.h"
 #include "support/window_fixture.h"
 
@@ -29,13 +28,13 @@ protected:
     void SetUp() override { test::MakeHistoryFile("History.dat"); }
 
     TrackingSettings Secure(ProviderKind kind) const {
-        TrackingSettings settings{secure.Host(), "", {}};
+        TrackingSettings settings{QString::fromStdString(secure.Host()), {}};
         settings.provider = kind;
         settings.id = "102030";
         settings.secret = kind == ProviderKind::Kuaidi100 ? kKey : "3f1c0a9e";
         settings.customer = kCustomer;
         settings.fetch.idleWaitMs = 5000;
-        settings.fetch.caFile = test::TestCaFile();
+        settings.fetch.caFile = QString::fromStdString(test::TestCaFile());
         settings.unixClock = [] { return std::int64_t{1717171717}; };
         return settings;
     }
@@ -44,14 +43,14 @@ protected:
         auto window = std::make_unique<MainWindow>(dialogs, settings);
         window->OnCreated();
         window->show();
-        window->History().SetClock([] { return LocalTime{2024, 5, 3, 9, 30, 0}; });
+        window->historyPage->SetClock([] { return LocalTime{2024, 5, 3, 9, 30, 0}; });
         return window;
     }
 
     void Query(MainWindow& window, const char* company, const char* number) {
         SelectCompany(window, company);
-        window.快递查询页->快递单号->setText(QString::fromUtf8(number));
-        window.快递查询页->On按钮1Clicked();
+        window.queryPage->numberEdit->setText(QString::fromUtf8(number));
+        window.queryPage->onQueryClicked();
     }
 
     FakeTrackingService secure{test::TestTls()};
@@ -71,8 +70,8 @@ TEST_F(ProviderWindowTest, TheStatusBarCreditsTheServiceInUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MainWindow window(dialogs, c.settings);
-        EXPECT_EQ(window.状态栏面板0->text(), QString::fromUtf8(c.credit));
-        EXPECT_EQ(window.状态栏面板0->width(), 180);
+        EXPECT_EQ(window.creditPanel->text(), QString::fromUtf8(c.credit));
+        EXPECT_EQ(window.creditPanel->width(), 180);
     }
 }
 
@@ -85,16 +84,16 @@ TEST_F(ProviderWindowTest, ARefusalShowsTheServicesReasonOnASecondLineAndKeepsTh
     auto window = StartWith(Secure(ProviderKind::IckdSigned));
     dialogs.answers = {Answer::No};
     Query(*window, "圆通快递", "7151900624");
-    ASSERT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t1|已揽收"});
+    ASSERT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t1|已揽收"});
     for (const char* shown :
          {"查询失败,请重试!\n单号不存在", "查询失败,请重试!\nAPI查询量耗尽", "查询失败,请重试!"}) {
         SCOPED_TRACE(shown);
         dialogs.shown.clear();
-        window->快递查询页->On按钮1Clicked();
+        window->queryPage->onQueryClicked();
         EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{shown});
         ASSERT_FALSE(dialogs.shown.empty());
         EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
-        EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"t1|已揽收"});
+        EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t1|已揽收"});
     }
 }
 
@@ -112,43 +111,43 @@ TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
     auto window = StartWith(Secure(ProviderKind::Kuaidi100));
 
     dialogs.answers = {Answer::Yes};
-    dialogs.inputs = {Gbk("妈妈的包裹")};
+    dialogs.inputs = {QStringLiteral("妈妈的包裹")};
     Query(*window, "汇通快递", "5500012345678");
     EXPECT_EQ(dialogs.Messages(),
               (std::vector<std::string>{"是否保存该单号记录", "保存汇通快递5500012345678成功!"}));
-    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"2024-05-02 18:00:00|已揽收"});
+    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"2024-05-02 18:00:00|已揽收"});
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"),
                        "SELECT id || '|' || 备注名称 || '|' || 公司名称 || '|' || 公司代码 || '|' || "
                        "快递单号 FROM records"),
               "1|妈妈的包裹|汇通快递|huitong|5500012345678");
 
     // Re-query from the history page: the same request, 快递100's code for the saved one.
-    window->选择夹1->setCurrentIndex(1);
-    window->历史记录页->超级列表框2->SetSelectedRow(0);
+    window->tabs->setCurrentIndex(1);
+    window->historyPage->historyList->SetSelectedRow(0);
     dialogs.shown.clear();
-    window->历史记录页->RequeryFromHistory();
+    window->historyPage->RequeryFromHistory();
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(window->选择夹1->currentIndex(), 0);
-    EXPECT_EQ(Rows(*window->快递查询页->超级列表框1), std::vector<std::string>{"2024-05-02 18:00:00|已签收"});
-    EXPECT_EQ(GbkToUtf8(EditText(window->快递查询页->快递单号)), "汇通快递    5500012345678");
+    EXPECT_EQ(window->tabs->currentIndex(), 0);
+    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"2024-05-02 18:00:00|已签收"});
+    EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("汇通快递    5500012345678"));
     ASSERT_EQ(secure.Bodies().size(), 2u);
     EXPECT_EQ(secure.Bodies()[1], secure.Bodies()[0]);
     EXPECT_NE(secure.Bodies()[1].find("huitongkuaidi"), std::string::npos) << secure.Bodies()[1];
 
     // A refusal on re-query says why, as the query page does.
     secure.Queue(FakeReply::Json(R"({"result":false,"returnCode":"503","message":"验证签名失败"})"));
-    window->选择夹1->setCurrentIndex(1);
-    window->历史记录页->超级列表框2->SetSelectedRow(0);
-    window->历史记录页->RequeryFromHistory();
+    window->tabs->setCurrentIndex(1);
+    window->historyPage->historyList->SetSelectedRow(0);
+    window->historyPage->RequeryFromHistory();
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!\n验证签名失败"});
 
     dialogs.shown.clear();
     dialogs.answers = {Answer::Yes};
-    window->选择夹1->setCurrentIndex(1);
-    window->历史记录页->超级列表框2->SetSelectedRow(0);
-    window->历史记录页->DeleteHistoryRecord();
+    window->tabs->setCurrentIndex(1);
+    window->historyPage->historyList->SetSelectedRow(0);
+    window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
-    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
+    EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
     EXPECT_EQ(secure.Requests().size(), 3u);
 }
 

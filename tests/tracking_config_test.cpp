@@ -5,14 +5,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/text/codec.h"
+#include "support/qt_print.h"
 #include "tracking/tracking_config.h"
 
 namespace yjx {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 TrackingSettings BuiltIn() {
-    TrackingSettings settings{"api.example.test", "BUILTINKEY0123", {}};
+    TrackingSettings settings{u"api.example.test"_s, u"BUILTINKEY0123"_s};
     settings.fetch.idleWaitMs = 1234;
     return settings;
 }
@@ -27,9 +29,9 @@ protected:
     }
     QString Path() const { return dir.filePath(QStringLiteral("youjixing.ini")); }
 
-    static std::vector<std::string> Keys(const SettingsReading& reading) {
-        std::vector<std::string> keys;
-        for (const SettingsProblem& problem : reading.problems) keys.push_back(problem.key);
+    static QStringList Keys(const SettingsReading& reading) {
+        QStringList keys;
+        for (const SettingsProblem& problem : reading.problems) keys.append(problem.key);
         return keys;
     }
 
@@ -40,10 +42,10 @@ TEST_F(TrackingConfigTest, WithoutTheFileTheBuiltInServiceIsUsedAsItIs) {
     const SettingsReading reading = ReadTrackingSettings(Path(), BuiltIn());
     EXPECT_TRUE(reading.problems.empty());
     EXPECT_EQ(reading.settings.provider, ProviderKind::Classic);
-    EXPECT_EQ(reading.settings.host, "api.example.test");
-    EXPECT_EQ(reading.settings.accessKey, "BUILTINKEY0123");
+    EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
+    EXPECT_EQ(reading.settings.accessKey, u"BUILTINKEY0123"_s);
     EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
-    EXPECT_TRUE(reading.settings.fetch.caFile.empty());
+    EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
     EXPECT_FALSE(QFile::exists(Path())) << "reading created the file";
 }
 
@@ -55,30 +57,33 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         const char* name;
         std::string file;
         ProviderKind provider;
-        std::string host, accessKey, id, secret, customer;
+        QString host, accessKey, id, secret, customer;
         bool caFile;
     };
     const std::vector<Case> cases = {
-        {"an empty file", "", ProviderKind::Classic, "api.example.test", "BUILTINKEY0123", "", "", "", false},
+        {"an empty file", "", ProviderKind::Classic, u"api.example.test"_s, u"BUILTINKEY0123"_s, u""_s, u""_s,
+         u""_s, false},
         {"classic with its own host and key",
          "; 注释\n[tracking]\nprovider = classic\nhost = 127.0.0.1:8080\nkey = ABCdef123\n",
-         ProviderKind::Classic, "127.0.0.1:8080", "ABCdef123", "", "", "", false},
+         ProviderKind::Classic, u"127.0.0.1:8080"_s, u"ABCdef123"_s, u""_s, u""_s, u""_s, false},
         {"the signed form, upper case and blanks around values",
          "[tracking]\nprovider = ICKD-Signed \nid = 102030\nsecret = 3f1c0a9e\nca_file = proxy-ca.pem\n",
-         ProviderKind::IckdSigned, "api.ickd.cn", "BUILTINKEY0123", "102030", "3f1c0a9e", "", true},
+         ProviderKind::IckdSigned, u"api.ickd.cn"_s, u"BUILTINKEY0123"_s, u"102030"_s, u"3f1c0a9e"_s, u""_s,
+         true},
         {"快递100 with a host of its own and other services' keys kept",
          "\xEF\xBB\xBF[tracking]\nprovider=kuaidi100\ncustomer=C0FFEE\nkey=k-Y_p.L\nhost=127.0.0.1:9443\n"
          "id=102030\nsecret=unused\n",
-         ProviderKind::Kuaidi100, "127.0.0.1:9443", "BUILTINKEY0123", "", "k-Y_p.L", "C0FFEE", false},
+         ProviderKind::Kuaidi100, u"127.0.0.1:9443"_s, u"BUILTINKEY0123"_s, u""_s, u"k-Y_p.L"_s, u"C0FFEE"_s,
+         false},
         {"快递100 at its own host", "[tracking]\nprovider=kuaidi100\ncustomer=C\nkey=K\n",
-         ProviderKind::Kuaidi100, "poll.kuaidi100.com", "BUILTINKEY0123", "", "K", "C", false},
+         ProviderKind::Kuaidi100, u"poll.kuaidi100.com"_s, u"BUILTINKEY0123"_s, u""_s, u"K"_s, u"C"_s, false},
         {"a quoted value keeps its comma", "[tracking]\nprovider=ickd-signed\nid=1\nsecret=\"a,b\"\n",
-         ProviderKind::IckdSigned, "api.ickd.cn", "BUILTINKEY0123", "1", "a,b", "", false},
+         ProviderKind::IckdSigned, u"api.ickd.cn"_s, u"BUILTINKEY0123"_s, u"1"_s, u"a,b"_s, u""_s, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SettingsReading reading = ReadTrackingSettings(Write(c.file), BuiltIn());
-        EXPECT_TRUE(reading.problems.empty()) << GbkToUtf8(SettingsProblemsMessage(reading.problems));
+        EXPECT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
         EXPECT_EQ(reading.settings.provider, c.provider);
         EXPECT_EQ(reading.settings.host, c.host);
         EXPECT_EQ(reading.settings.accessKey, c.accessKey);
@@ -87,7 +92,7 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         EXPECT_EQ(reading.settings.customer, c.customer);
         EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
         EXPECT_EQ(reading.settings.fetch.caFile,
-                  c.caFile ? QDir::toNativeSeparators(ca.fileName()).toStdString() : std::string());
+                  c.caFile ? QDir::toNativeSeparators(ca.fileName()) : QString());
     }
 }
 
@@ -134,24 +139,26 @@ TEST_F(TrackingConfigTest, EachProblemIsNamedAndTheBuiltInServiceIsUsed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SettingsReading reading = ReadTrackingSettings(Write(c.file), BuiltIn());
-        EXPECT_EQ(Keys(reading), c.keys);
+        QStringList keys;
+        for (const std::string& key : c.keys) keys.append(QString::fromStdString(key));
+        EXPECT_EQ(Keys(reading), keys);
         if (c.reason && !reading.problems.empty()) {
-            EXPECT_EQ(GbkToUtf8(reading.problems[0].reason), c.reason);
+            EXPECT_EQ(reading.problems[0].reason, QString::fromUtf8(c.reason));
         }
         EXPECT_EQ(reading.settings.provider, ProviderKind::Classic);
-        EXPECT_EQ(reading.settings.host, "api.example.test");
-        EXPECT_EQ(reading.settings.accessKey, "BUILTINKEY0123");
-        EXPECT_TRUE(reading.settings.secret.empty());
-        EXPECT_TRUE(reading.settings.fetch.caFile.empty());
+        EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
+        EXPECT_EQ(reading.settings.accessKey, u"BUILTINKEY0123"_s);
+        EXPECT_TRUE(reading.settings.secret.isEmpty());
+        EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
     }
 }
 
 TEST_F(TrackingConfigTest, TheInstalledExampleReadsAsTheBuiltInService) {
     const SettingsReading reading = ReadTrackingSettings(QStringLiteral(YJX_EXAMPLE_INI), BuiltIn());
-    EXPECT_TRUE(reading.problems.empty()) << GbkToUtf8(SettingsProblemsMessage(reading.problems));
+    EXPECT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
     EXPECT_EQ(reading.settings.provider, ProviderKind::Classic);
-    EXPECT_EQ(reading.settings.host, "api.example.test");
-    EXPECT_EQ(reading.settings.accessKey, "BUILTINKEY0123");
+    EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
+    EXPECT_EQ(reading.settings.accessKey, u"BUILTINKEY0123"_s);
 }
 
 TEST_F(TrackingConfigTest, TheMessageNamesKeysAndReasonsButNoValue) {
@@ -159,12 +166,12 @@ TEST_F(TrackingConfigTest, TheMessageNamesKeysAndReasonsButNoValue) {
         ReadTrackingSettings(Write("[tracking]\nprovider=kuaidi100\ncustomer=CUSTOMER-SECRET\nkey=KEY "
                                    "SECRET\nca_file=missing.pem\n"),
                              BuiltIn());
-    const std::string message = GbkToUtf8(SettingsProblemsMessage(reading.problems));
+    const QString message = SettingsProblemsMessage(reading.problems);
     EXPECT_EQ(message,
-              "youjixing.ini 中的设置有误,程序将使用内置的查询接口:\n"
-              "key:不能含有空白或控制字符\n"
-              "ca_file:找不到此文件或无法读取");
-    EXPECT_EQ(message.find("SECRET"), std::string::npos);
+              u"youjixing.ini 中的设置有误,程序将使用内置的查询接口:\n"
+              u"key:不能含有空白或控制字符\n"
+              u"ca_file:找不到此文件或无法读取"_s);
+    EXPECT_FALSE(message.contains(u"SECRET"_s));
 }
 
 }  // namespace

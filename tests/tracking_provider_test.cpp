@@ -8,15 +8,19 @@
 #include <QUrlQuery>
 #include <map>
 
-#include "platform/text/codec.h"
+#include "platform/text/shown_text.h"
 #include "support/fake_tracking_service.h"
+#include "support/log_capture.h"
+#include "support/qt_print.h"
 #include "tracking/courier_table.h"
-#include "tracking/tracking_provider.h"
+#include "tracking/kuaidi100_provider.h"
+#include "tracking/provider_support.h"
 #include "tracking/tracking_service.h"
 
 namespace yjx {
 namespace {
 
+using namespace Qt::StringLiterals;
 using test::FakeReply;
 using test::FakeTrackingService;
 
@@ -42,13 +46,13 @@ std::string OpenSslMd5(const std::string& bytes, bool upper) {
 }
 
 TrackingSettings Settings(ProviderKind kind, const FakeTrackingService& fake, int idleWaitMs = 5000) {
-    TrackingSettings settings{fake.Host(), "", {}};
+    TrackingSettings settings{QString::fromStdString(fake.Host()), QString()};
     settings.provider = kind;
-    settings.id = kId;
-    settings.secret = kind == ProviderKind::Kuaidi100 ? kKey : kSecret;
-    settings.customer = kCustomer;
+    settings.id = QString::fromLatin1(kId);
+    settings.secret = QString::fromLatin1(kind == ProviderKind::Kuaidi100 ? kKey : kSecret);
+    settings.customer = QString::fromLatin1(kCustomer);
     settings.fetch.idleWaitMs = idleWaitMs;
-    settings.fetch.caFile = test::TestCaFile();
+    settings.fetch.caFile = QString::fromStdString(test::TestCaFile());
     settings.unixClock = [] { return kNow; };
     return settings;
 }
@@ -88,7 +92,7 @@ TEST(ProviderDigest, Md5MatchesTheRfcVectorsAndOpenSsl) {
              {"", "d41d8cd98f00b204e9800998ecf8427e"},
              {"abc", "900150983cd24fb0d6963f7d28e17f72"},
              {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"}}) {
-        EXPECT_EQ(Md5Hex(input), digest);
+        EXPECT_EQ(Md5Hex(QByteArray::fromStdString(input)), QByteArray::fromStdString(digest));
         EXPECT_EQ(OpenSslMd5(input, false), digest);
     }
 }
@@ -100,17 +104,16 @@ TEST(IckdSignedRequest, IsTheDocumentedGetWithTheSignOverSecretNumberAndTimestam
     TrackingService service(Settings(ProviderKind::IckdSigned, fake));
     struct Case {
         const char* name;
-        Text number;
-        std::string sentNumber;  // decoded, UTF-8
+        std::string number;  // as typed and, decoded, as sent: UTF-8
     };
     const std::vector<Case> cases = {
-        {"plain", "7151900624", "7151900624"},
-        {"characters that need escaping", "A B&C=%#+", "A B&C=%#+"},
-        {"Chinese goes as UTF-8", Gbk("单号123"), "单号123"},
+        {"plain", "7151900624"},
+        {"characters that need escaping", "A B&C=%#+"},
+        {"Chinese goes as UTF-8", "单号123"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(service.TrackingQuery("yuantong", cases[i].number).Found());
+        ASSERT_TRUE(service.TrackingQuery(u"yuantong"_s, QString::fromStdString(cases[i].number)).Found());
         ASSERT_EQ(fake.Requests().size(), i + 1);
         const Head head = ParseHead(fake.Requests()[i]);
         EXPECT_EQ(head.method, "GET");
@@ -118,8 +121,8 @@ TEST(IckdSignedRequest, IsTheDocumentedGetWithTheSignOverSecretNumberAndTimestam
         const std::string timestamp = std::to_string(kNow);
         ASSERT_EQ(timestamp.size(), 10u);
         const std::vector<std::pair<std::string, std::string>> expected = {
-            {"id", kId},         {"sign", OpenSslMd5(kSecret + cases[i].sentNumber + timestamp, false)},
-            {"com", "yuantong"}, {"nu", cases[i].sentNumber},
+            {"id", kId},         {"sign", OpenSslMd5(kSecret + cases[i].number + timestamp, false)},
+            {"com", "yuantong"}, {"nu", cases[i].number},
             {"format", "json"},  {"timestamp", timestamp},
             {"encode", "utf8"}};
         EXPECT_EQ(FormFields(head.target.substr(2)), expected);
@@ -139,7 +142,7 @@ TEST(IckdSignedRequest, TheTimestampComesFromTheInjectedClock) {
     settings.unixClock = [&now] { return now++; };
     TrackingService service(settings);
     for (const std::int64_t expected : {1600000000, 1600000001}) {
-        ASSERT_TRUE(service.TrackingQuery("ems", "EA123456789CN").Found());
+        ASSERT_TRUE(service.TrackingQuery(u"ems"_s, u"EA123456789CN"_s).Found());
         const auto fields = FormFields(ParseHead(fake.Requests().back()).target.substr(2));
         const std::map<std::string, std::string> byName(fields.begin(), fields.end());
         EXPECT_EQ(byName.at("timestamp"), std::to_string(expected));
@@ -155,15 +158,15 @@ TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
     struct Case {
         const char* name;
-        Text classicCode, number;
+        QString classicCode, number;
         std::string param;  // as the fake must receive it
     };
     const std::vector<Case> cases = {
-        {"plain", "yuantong", "YT9693083639795",
+        {"plain", u"yuantong"_s, u"YT9693083639795"_s,
          R"({"com":"yuantong","num":"YT9693083639795","order":"asc"})"},
-        {"a code that differs from the classic one", "huitong", "5500012345678",
+        {"a code that differs from the classic one", u"huitong"_s, u"5500012345678"_s,
          R"({"com":"huitongkuaidi","num":"5500012345678","order":"asc"})"},
-        {"quotes and Chinese in the number", "ems", Gbk("号\"1\\2&3"),
+        {"quotes and Chinese in the number", u"ems"_s, u"号\"1\\2&3"_s,
          "{\"com\":\"ems\",\"num\":\"号\\\"1\\\\2&3\",\"order\":\"asc\"}"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -191,9 +194,9 @@ TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
 TEST(ProviderRequest, ACompanyTheServiceLacksSendsNothing) {
     FakeTrackingService fake(test::TestTls());
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
-    const TrackingResult result = service.TrackingQuery("anjie", "123456789");
+    const TrackingResult result = service.TrackingQuery(u"anjie"_s, u"123456789"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Unserved);
-    EXPECT_EQ(GbkToUtf8(result.shownReason), "当前的查询接口(快递100)不支持查询该快递公司");
+    EXPECT_EQ(result.shownReason, u"当前的查询接口(快递100)不支持查询该快递公司"_s);
     EXPECT_TRUE(fake.Requests().empty());
 }
 
@@ -211,13 +214,13 @@ void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(c.reply);
-        const TrackingResult result = service.TrackingQuery("yuantong", "7151900624");
-        EXPECT_EQ(result.outcome, c.outcome) << result.reason;
+        const TrackingResult result = service.TrackingQuery(u"yuantong"_s, u"7151900624"_s);
+        EXPECT_EQ(result.outcome, c.outcome) << result.reason.toStdString();
         std::vector<std::string> steps;
         for (const TrackingStep& step : result.steps)
-            steps.push_back(GbkToUtf8(step.time) + "|" + GbkToUtf8(step.description));
+            steps.push_back((step.time + u'|' + step.description).toStdString());
         EXPECT_EQ(steps, c.steps);
-        EXPECT_EQ(GbkToUtf8(result.shownReason), c.shown);
+        EXPECT_EQ(result.shownReason.toStdString(), c.shown);
     }
 }
 
@@ -356,8 +359,8 @@ TEST(ProviderAnswer, AVeryLongServiceMessageIsShortened) {
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
     fake.Queue(FakeReply::Json(R"({"result":false,"returnCode":"400","message":")" + std::string(5000, 'x') +
                                R"("})"));
-    const TrackingResult result = service.TrackingQuery("ems", "EA123456789CN");
-    EXPECT_EQ(GbkToUtf8(result.shownReason), std::string(200, 'x') + "…");
+    const TrackingResult result = service.TrackingQuery(u"ems"_s, u"EA123456789CN"_s);
+    EXPECT_EQ(result.shownReason, QString(kShownCharacters, u'x') + u'…');
 }
 
 // Certificates are checked against the system's store and the extra CA file, never skipped; a
@@ -369,22 +372,22 @@ TEST(ProviderTls, AnUntrustedOrSilentServerIsAFailedQueryNotAHang) {
 
     TrackingSettings untrusted = Settings(ProviderKind::Kuaidi100, fake);
     untrusted.fetch.caFile.clear();
-    TrackingResult result = TrackingService(untrusted).TrackingQuery("ems", "EA123456789CN");
+    TrackingResult result = TrackingService(untrusted).TrackingQuery(u"ems"_s, u"EA123456789CN"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
-    EXPECT_NE(result.reason.find("transfer failed"), std::string::npos) << result.reason;
+    EXPECT_TRUE(result.reason.contains(u"transfer failed"_s)) << result.reason.toStdString();
     EXPECT_TRUE(fake.Requests().empty()) << "a request went to a server whose certificate failed";
     EXPECT_TRUE(fake.WaitForFailedHandshakes(1, 5000)) << "the certificate was not refused in the handshake";
 
     EXPECT_TRUE(TrackingService(Settings(ProviderKind::Kuaidi100, fake))
-                    .TrackingQuery("ems", "EA123456789CN")
+                    .TrackingQuery(u"ems"_s, u"EA123456789CN"_s)
                     .Found());
 
     fake.StallHandshakes(true);
     TrackingSettings silent = Settings(ProviderKind::Kuaidi100, fake, 60000);
     silent.fetch.connectTimeoutMs = 300;
-    result = TrackingService(silent).TrackingQuery("ems", "EA123456789CN");
+    result = TrackingService(silent).TrackingQuery(u"ems"_s, u"EA123456789CN"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
-    EXPECT_NE(result.reason.find("transfer failed"), std::string::npos) << result.reason;
+    EXPECT_TRUE(result.reason.contains(u"transfer failed"_s)) << result.reason.toStdString();
     EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000));
 }
 
@@ -396,25 +399,69 @@ TEST(ProviderTls, ARedirectFromHttpsToPlainHttpIsNotFollowed) {
     FakeTrackingService fake(test::TestTls());
     fake.SetDefault(FakeReply::Redirect("http://" + plain.Host() + "/poll/query.do"));
     EXPECT_FALSE(TrackingService(Settings(ProviderKind::Kuaidi100, fake))
-                     .TrackingQuery("ems", "EA123456789CN")
+                     .TrackingQuery(u"ems"_s, u"EA123456789CN"_s)
                      .Found());
     EXPECT_EQ(fake.Requests().size(), 1u);
     EXPECT_TRUE(plain.Requests().empty());
 }
 
+// A failed query leaves one warning with its reason, and no credential even where the service echoes
+// one back.
+TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
+    FakeTrackingService fake(test::TestTls());
+    struct Case {
+        const char* name;
+        ProviderKind kind;
+        QString company;
+        FakeReply reply;
+        bool trusted;
+        QString logged;  // part of the one warning
+    };
+    const std::string echo = std::string(kId) + " " + kSecret + " " + kCustomer + " " + kKey;
+    const std::vector<Case> cases = {
+        {"爱查快递 refuses and echoes the secret", ProviderKind::IckdSigned, u"yuantong"_s,
+         FakeReply::Json(R"({"status":"0","errCode":"99","message":")" + echo + R"(","data":[]})"), true,
+         u"HTTP 200: errCode 99"_s},
+        {"快递100 refuses and echoes its credentials", ProviderKind::Kuaidi100, u"yuantong"_s,
+         FakeReply::Json(R"({"result":false,"returnCode":")" + std::string(kKey) + kCustomer +
+                         R"(","message":")" + echo + R"("})"),
+         true, u"HTTP 200: returnCode ***"_s},
+        {"快递100 does not carry the company", ProviderKind::Kuaidi100, u"anjie"_s, FakeReply::Json("{}"),
+         true, u"the service does not carry anjie"_s},
+        {"an untrusted certificate", ProviderKind::Kuaidi100, u"yuantong"_s, FakeReply::Json("{}"), false,
+         u"transfer failed: "_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.SetDefault(c.reply);
+        TrackingSettings settings = Settings(c.kind, fake);
+        if (!c.trusted) settings.fetch.caFile.clear();
+        TrackingService service(settings);
+        test::LogCapture log("youjixing.tracking");
+        EXPECT_FALSE(service.TrackingQuery(c.company, u"7151900624"_s).Found());
+        const QStringList messages = log.Messages();
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages[0].startsWith(u"warning: "_s)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.logged)) << messages[0].toStdString();
+        for (const char* credential : {kSecret, kCustomer, kKey})
+            EXPECT_FALSE(messages[0].contains(QLatin1StringView(credential))) << messages[0].toStdString();
+    }
+}
+
 TEST(Kuaidi100Codes, EveryBuiltInCourierIsMappedOrDeclaredUnserved) {
     CourierTable table;
-    ASSERT_TRUE(BuildCourierTable(table.names, table.codes));
-    std::vector<std::string> unserved;
-    for (const Text& classic : table.codes) {
-        const std::string code = Kuaidi100CompanyCode(classic);
-        if (code.empty()) {
-            unserved.push_back(classic);
+    ASSERT_TRUE(BuildCourierTable(table));
+    QStringList unserved;
+    for (const QString& classic : table.codes) {
+        const QString code = Kuaidi100CompanyCode(classic);
+        if (code.isEmpty()) {
+            unserved.append(classic);
             continue;
         }
-        for (const char c : code) EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << code;
+        for (const QChar c : code)
+            EXPECT_TRUE((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) << code.toStdString();
     }
-    EXPECT_EQ(unserved, (std::vector<std::string>{"anjie", "chengguang", "fengda"}));
+    EXPECT_EQ(unserved, (QStringList{u"anjie"_s, u"chengguang"_s, u"fengda"_s}));
     // Codes from 快递100's own documents.
     for (const auto& [classic, code] :
          std::vector<std::pair<std::string, std::string>>{{"ems", "ems"},
@@ -428,9 +475,10 @@ TEST(Kuaidi100Codes, EveryBuiltInCourierIsMappedOrDeclaredUnserved) {
                                                           {"jiayunmei", "jiayunmeiwuliu"},
                                                           {"shunfeng", "shunfeng"},
                                                           {"zhaijisong", "zhaijisong"}}) {
-        EXPECT_EQ(Kuaidi100CompanyCode(classic), code) << classic;
+        EXPECT_EQ(Kuaidi100CompanyCode(QString::fromStdString(classic)), QString::fromStdString(code))
+            << classic;
     }
-    EXPECT_EQ(Kuaidi100CompanyCode("nosuchcode"), "");
+    EXPECT_EQ(Kuaidi100CompanyCode(u"nosuchcode"), QString());
 }
 
 }  // namespace

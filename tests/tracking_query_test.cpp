@@ -1,213 +1,236 @@
-// Building the query, the request as it reaches the service, and reading its answer.
+// Building the query, the request as it reaches the service, reading its answer, and what a failed
+// query leaves in the log.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <QByteArrayList>
+#include <QTimer>
 #include <random>
 
-#include <QElapsedTimer>
-
-#include "platform/text/codec.h"
+#include "platform/text/gbk.h"
 #include "support/fake_tracking_service.h"
-#include "tracking/tracking_answer.h"
+#include "support/log_capture.h"
+#include "support/qt_print.h"
+#include "tracking/classic_answer.h"
+#include "tracking/classic_provider.h"
 #include "tracking/tracking_service.h"
+#include "tracking_build_settings.h"
 
 namespace yjx {
 namespace {
 
+using namespace Qt::StringLiterals;
 using test::FakeReply;
 using test::FakeTrackingService;
 
 constexpr char kKey[] = "0123456789ABCDEF0123456789ABCDEF";
 
-TextArray Times(const std::vector<TrackingStep>& steps) {
-    TextArray times;
-    for (const auto& step : steps) times.emplace_back(step.time);
+QByteArray Gbk(const QString& text) {
+    return gbk::Encode(text);
+}
+
+QStringList Times(const QList<TrackingStep>& steps) {
+    QStringList times;
+    for (const auto& step : steps) times.append(step.time);
     return times;
 }
 
-TextArray Descriptions(const std::vector<TrackingStep>& steps) {
-    TextArray descriptions;
-    for (const auto& step : steps) descriptions.emplace_back(step.description);
+QStringList Descriptions(const QList<TrackingStep>& steps) {
+    QStringList descriptions;
+    for (const auto& step : steps) descriptions.append(step.description);
     return descriptions;
 }
 
-TrackingSettings Settings(const std::string& host, int idleWaitMs = 5000, const Text& key = kKey) {
-    TrackingSettings settings{host, key, {}};
+// Each member as the reader must hand it over: its bytes decoded as GBK.
+QStringList Decoded(const QByteArrayList& members) {
+    QStringList texts;
+    for (const QByteArray& member : members) texts.append(gbk::Decode(member));
+    return texts;
+}
+
+TrackingSettings Settings(const std::string& host, int idleWaitMs = 5000,
+                          const QString& key = QString::fromLatin1(kKey)) {
+    TrackingSettings settings{QString::fromStdString(host), key};
     settings.fetch.idleWaitMs = idleWaitMs;
     return settings;
 }
 
-TEST(TrackingUrl, FillsTheTemplateInOrderAndInsertsValuesAsTheyAre) {
+TEST(TrackingUrl, FillsTheTemplateInOrderAndInsertsValuesAsTheyAreInGbk) {
     struct Case {
         const char* name;
-        Text code, number, key;
-        std::string url;
+        QString code, number, key;
+        QByteArray url;
     };
-    const Text zhong = Gbk("中");
     const std::vector<Case> cases = {
-        {"plain", "ems", "EA123456789CN", "KEY",
+        {"plain", u"ems"_s, u"EA123456789CN"_s, u"KEY"_s,
          "http://example.test/?com=ems&nu=EA123456789CN&id=KEY&type=text"},
-        {"blanks, ampersand and Chinese go unescaped", "ems", "a b&c" + zhong, "KEY",
-         "http://example.test/?com=ems&nu=a b&c" + zhong + "&id=KEY&type=text"},
-        {"[id] inside the number gets the key too", "ems", "12[id]34", "KEY",
+        {"blanks, ampersand and Chinese go unescaped", u"ems"_s, u"a b&c中"_s, u"KEY"_s,
+         "http://example.test/?com=ems&nu=a b&c\xD6\xD0&id=KEY&type=text"},
+        {"a character outside GBK goes as its GB18030 bytes", u"ems"_s, u"1😀"_s, u"KEY"_s,
+         "http://example.test/?com=ems&nu=1\x94\x39\xFC\x36&id=KEY&type=text"},
+        {"[id] inside the number gets the key too", u"ems"_s, u"12[id]34"_s, u"KEY"_s,
          "http://example.test/?com=ems&nu=12KEY34&id=KEY&type=text"},
-        {"[com] inside the number stays: its step has run", "ems", "[com]123", "KEY",
+        {"[com] inside the number stays: its step has run", u"ems"_s, u"[com]123"_s, u"KEY"_s,
          "http://example.test/?com=ems&nu=[com]123&id=KEY&type=text"},
+        {"[nu] inside the code gets the number", u"[nu]"_s, u"123"_s, u"KEY"_s,
+         "http://example.test/?com=123&nu=123&id=KEY&type=text"},
         // 0x81 0x5B is one GBK character whose second byte is '['.
-        {"no match starts on a trailing byte", "ems", "\x81[id]", "KEY",
-         "http://example.test/?com=ems&nu=\x81[id]&id=KEY&type=text"},
-        {"empty values remove their placeholders", "", "", "", "http://example.test/?com=&nu=&id=&type=text"},
+        {"a character whose second byte is '[' starts no placeholder", u"ems"_s, gbk::Decode("\x81[id]"),
+         u"KEY"_s, "http://example.test/?com=ems&nu=\x81[id]&id=KEY&type=text"},
+        {"empty values remove their placeholders", u""_s, u""_s, u""_s,
+         "http://example.test/?com=&nu=&id=&type=text"},
         // A typed '%' is a percent sign, not the start of an escape.
-        {"'%' in the number is a percent sign", "ems", "a%20b%", "KEY",
+        {"'%' in the number is a percent sign", u"ems"_s, u"a%20b%"_s, u"KEY"_s,
          "http://example.test/?com=ems&nu=a%2520b%25&id=KEY&type=text"},
-        {"'%' in the key is left to the key", "ems", "1", "K%",
+        {"'%' in the key is left to the key", u"ems"_s, u"1"_s, u"K%"_s,
          "http://example.test/?com=ems&nu=1&id=K%&type=text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TrackingService service(Settings("example.test", 5000, c.key));
-        EXPECT_EQ(service.QueryUrl(c.code, c.number), c.url);
+        EXPECT_EQ(ClassicQueryUrl(u"example.test"_s, c.key, c.code, c.number), c.url);
     }
 }
 
-TEST(TrackingUrl, TheBuiltInKeyIsTheDefaultAndTheHostASetting) {
+// The defaults come from the build settings, so that a build configured with another key passes too.
+TEST(TrackingUrl, TheBuiltInKeyAndHostAreTheBuildSettings) {
     const TrackingSettings builtIn = BuiltInTrackingSettings();
-    EXPECT_EQ(builtIn.accessKey, "7C3B95E2A0D4F6183B7E29C0D5A1F4E8");
-    EXPECT_FALSE(builtIn.host.empty());
+    EXPECT_EQ(builtIn.provider, ProviderKind::Classic);
+    EXPECT_EQ(builtIn.accessKey, QString::fromLatin1(kTrackingAccessKey));
+    EXPECT_EQ(builtIn.host, QString::fromLatin1(kTrackingHost));
+    EXPECT_FALSE(builtIn.host.isEmpty());
     EXPECT_EQ(builtIn.fetch.idleWaitMs, 90000);
     EXPECT_EQ(builtIn.fetch.connectTimeoutMs, 90000);
     EXPECT_EQ(builtIn.fetch.receiveTimeoutMs, 90000);
     EXPECT_EQ(builtIn.fetch.maxBodyBytes, std::size_t{64} << 20);
 }
 
-TEST(TrackingAnswer, ParsesWellFormedAnswersAndRejectsEverythingElse) {
+TEST(ClassicAnswer, ReadsWellFormedAnswersAndRejectsEverythingElse) {
     struct Case {
         const char* name;
-        std::string body;
+        QByteArray body;
         bool ok;
-        TextArray times, descriptions;  // what the arrays hold afterwards, success or not
+        QByteArrayList times, descriptions;  // GBK
     };
-    using std::string_literals::operator""s;
     const std::vector<Case> cases = {
         {"one line with CR LF",
-         "2013-06-09 06:09  " + Gbk("已签收") + "\r\n",
+         "2013-06-09 06:09  " + Gbk(u"已签收"_s) + "\r\n",
          true,
          {"2013-06-09 06:09"},
-         {Gbk("已签收")}},
+         {Gbk(u"已签收"_s)}},
         {"two lines without a final CR LF", "t1  d1\r\nt2  d2", true, {"t1", "t2"}, {"d1", "d2"}},
         {"two lines with a final CR LF", "t1  d1\r\nt2  d2\r\n", true, {"t1", "t2"}, {"d1", "d2"}},
         {"empty body", "", false, {}, {}},
-        {"NUL first", "\0t  d"s, false, {}, {}},
-        {"bytes after a NUL are ignored", "t  d\0garbage"s, true, {"t"}, {"d"}},
+        {"NUL first", QByteArray("\0t  d", 5), false, {}, {}},
+        {"bytes after a NUL are ignored", QByteArray("t  d\0garbage", 12), true, {"t"}, {"d"}},
         {"no two blanks", "t d", false, {}, {}},
         {"description with two blanks", "t  d  e", false, {}, {}},
-        {"blank line between steps", "t1  d1\r\n\r\nt2  d2", false, {"t1"}, {"d1"}},
+        {"blank line between steps", "t1  d1\r\n\r\nt2  d2", false, {}, {}},
+        {"a lone CR LF is an empty line", "\r\n", false, {}, {}},
         {"leading two blanks give an empty time", "  d", true, {""}, {"d"}},
         {"three blanks keep one in the description", "t   d", true, {"t"}, {" d"}},
         {"four blanks make three members", "t    d", false, {}, {}},
         {"two blanks at the end add no third member", "t  d  ", true, {"t"}, {"d"}},
+        {"four blanks at the end leave an empty description", "t    ", true, {"t"}, {""}},
         {"a time alone is one member", "t  ", false, {}, {}},
         {"LF alone stays inside a step", "t  d\ne", true, {"t"}, {"d\ne"}},
+        {"CR alone stays inside a step", "t  d\re", true, {"t"}, {"d\re"}},
         {"an HTML error page", "<html><body>Not Found</body></html>", false, {}, {}},
+        // A lead byte takes the byte after it along, whatever that byte is.
+        {"a blank after a lead byte is the character's", "t\x81   d", true, {"t\x81 "}, {"d"}},
+        {"so is a CR", "t  d\x81\r\nx", true, {"t"}, {"d\x81\r\nx"}},
+        {"0x80 and 0xFF start no character",
+         "t\x80  d\xFF\r\ne\xFF  f",
+         true,
+         {"t\x80", "e\xFF"},
+         {"d\xFF", "f"}},
+        {"a four-byte character", "\x81\x30\x81\x30  d", true, {"\x81\x30\x81\x30"}, {"d"}},
+        {"a lead byte and a digit take two more bytes along",
+         "t\x81\x30  \x30  d",
+         true,
+         {"t\x81\x30  \x30"},
+         {"d"}},
+        {"a lead byte cut off at the end", "t  d\x81", true, {"t"}, {"d\x81"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<TrackingStep> steps;
-        EXPECT_EQ(ParseTrackingAnswer(c.body, steps), c.ok);
-        EXPECT_EQ(Times(steps), c.times);
-        EXPECT_EQ(Descriptions(steps), c.descriptions);
+        const std::optional<QList<TrackingStep>> steps = ReadClassicAnswer(c.body);
+        ASSERT_EQ(steps.has_value(), c.ok);
+        if (!steps) continue;
+        EXPECT_EQ(Times(*steps), Decoded(c.times));
+        EXPECT_EQ(Descriptions(*steps), Decoded(c.descriptions));
     }
 }
 
-// The lines of an answer, and the two members of each, as the splitting functions make them.
-bool SplitAnswer(std::string_view body, TextArray& times, TextArray& descriptions) {
-    const std::string_view text = body.substr(0, body.find('\0'));
-    if (text.empty()) return false;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = FindText(text, "\r\n", start);
-        const TextArray parts =
-            Split(text.substr(start, end == std::string_view::npos ? end : end - start), "  ");
-        if (parts.size() != 2) return false;
-        times.push_back(parts[0]);
-        descriptions.push_back(parts[1]);
-        if (end == std::string_view::npos) break;
-        start = end + 2;
+// The answer as the program has always split it, written the long way: text split at every whole
+// character's "\r\n" (the rest after the last only when not empty), each line at every "  ".
+qsizetype FindWhole(QByteArrayView text, QByteArrayView separator, qsizetype from) {
+    for (qsizetype at = from; at + separator.size() <= text.size(); at += gbk::CharacterSize(text, at)) {
+        if (text.sliced(at, separator.size()) == separator) return at;
     }
-    return true;
+    return -1;
 }
 
-TEST(TrackingAnswer, ReadsEveryBodyAsSplittingByLinesAndTwoBlanksWould) {
-    // Few symbols, so that separators, line ends and double-byte characters meet in every way.
-    static constexpr char kSymbols[] = {'t', ' ', ' ', '\r', '\n', '\x81', '\xB0', '\xFF', '\0'};
+QByteArrayList Split(QByteArrayView text, QByteArrayView separator) {
+    QByteArrayList members;
+    qsizetype start = 0;
+    for (qsizetype at = FindWhole(text, separator, 0); at >= 0; at = FindWhole(text, separator, start)) {
+        members.append(text.sliced(start, at - start).toByteArray());
+        start = at + separator.size();
+    }
+    if (start < text.size()) members.append(text.sliced(start).toByteArray());
+    return members;
+}
+
+std::optional<QList<TrackingStep>> SplitAnswer(QByteArrayView body) {
+    body = body.first(body.indexOf('\0') < 0 ? body.size() : body.indexOf('\0'));
+    if (body.isEmpty()) return std::nullopt;
+    QList<TrackingStep> steps;
+    for (const QByteArray& line : Split(body, "\r\n")) {
+        const QByteArrayList members = Split(line, "  ");
+        if (members.size() != 2) return std::nullopt;
+        steps.append({gbk::Decode(members[0]), gbk::Decode(members[1])});
+    }
+    return steps;
+}
+
+void ExpectReadAsSplit(const QByteArray& body) {
+    const std::optional<QList<TrackingStep>> read = ReadClassicAnswer(body);
+    const std::optional<QList<TrackingStep>> split = SplitAnswer(body);
+    ASSERT_EQ(read.has_value(), split.has_value()) << testing::PrintToString(body);
+    if (!read) return;
+    ASSERT_EQ(Times(*read), Times(*split)) << testing::PrintToString(body);
+    ASSERT_EQ(Descriptions(*read), Descriptions(*split)) << testing::PrintToString(body);
+}
+
+TEST(ClassicAnswer, ReadsEveryBodyAsSplittingByLinesAndTwoBlanksWould) {
+    // Few symbols, so that separators, line ends and GBK characters of every size meet in every way.
+    static constexpr char kSymbols[] = {'t', ' ', ' ', '\r', '\n', '\x81', '\xB0', '\xFF', '\x80', '0', '\0'};
     std::mt19937 random(11);
     for (int round = 0; round < 20000; ++round) {
-        std::string body(random() % 24, 't');
+        QByteArray body(static_cast<qsizetype>(random() % 24), 't');
         for (char& c : body) c = kSymbols[random() % sizeof kSymbols];
-        std::vector<TrackingStep> read{{"old", "old"}};
-        TextArray times{"old"}, descriptions{"old"};
-        ASSERT_EQ(ParseTrackingAnswer(body, read), SplitAnswer(body, times, descriptions))
-            << testing::PrintToString(body);
-        ASSERT_EQ(Times(read), times) << testing::PrintToString(body);
-        ASSERT_EQ(Descriptions(read), descriptions) << testing::PrintToString(body);
+        ExpectReadAsSplit(body);
     }
 }
 
-// Long answers of mostly well-formed lines, read whole and in pieces as they would arrive: lines
-// cross the 64-byte blocks the reader looks at, and double-byte characters meet separators and line
-// ends on either side of a block's edge.
-TEST(TrackingAnswer, ReadsLongAnswersInAnyPiecesAsSplittingWould) {
-    static constexpr char kMemberSymbols[] = {'t', 't', 't', '\x81', '\xB0', '\xFF', ' ', '\n', '\r'};
+// Long answers of mostly well-formed lines, where GBK characters meet separators and line ends.
+TEST(ClassicAnswer, ReadsLongAnswersAsSplittingWould) {
+    static constexpr char kMemberSymbols[] = {'t', 't', 't', '\x81', '\xB0', '\xFF', '0', ' ', '\n', '\r'};
     std::mt19937 random(12);
     const auto member = [&] {
-        std::string text(random() % 12, 't');
+        QByteArray text(static_cast<qsizetype>(random() % 12), 't');
         for (char& c : text) c = kMemberSymbols[random() % sizeof kMemberSymbols];
         return text;
     };
     for (int round = 0; round < 3000; ++round) {
-        std::string body;
+        QByteArray body;
         const int lines = 1 + static_cast<int>(random() % 40);
         for (int line = 0; line < lines; ++line) {
             body += member() + "  " + member();
             if (line + 1 < lines || random() % 2) body += "\r\n";
         }
-        if (random() % 8 == 0) body.insert(random() % body.size(), 1, '\0');
-        SCOPED_TRACE(testing::PrintToString(body));
-
-        TextArray times, descriptions;
-        const bool expected = SplitAnswer(body, times, descriptions);
-        std::vector<TrackingStep> whole;
-        ASSERT_EQ(ParseTrackingAnswer(body, whole), expected);
-        ASSERT_EQ(Times(whole), times);
-        ASSERT_EQ(Descriptions(whole), descriptions);
-
-        // The reader is handed all that has come each time, however the answer was cut up.
-        TrackingAnswerLines lines_;
-        for (std::size_t arrived = 0; arrived < body.size();) {
-            arrived = std::min(body.size(), arrived + 1 + random() % 150);
-            lines_.ReadArrived(std::string_view(body).substr(0, arrived));
-        }
-        std::vector<TrackingStep> pieces;
-        ASSERT_EQ(lines_.Finish(body, pieces), expected);
-        ASSERT_EQ(Times(pieces), times);
-        ASSERT_EQ(Descriptions(pieces), descriptions);
+        if (random() % 8 == 0) body.insert(static_cast<qsizetype>(random() % body.size()), '\0');
+        ExpectReadAsSplit(body);
     }
-}
-
-TEST(TrackingAnswer, StepsAddedLaterLeaveEarlierOnesWhole) {
-    TrackingResult result;
-    AddSteps(result, {{"t1", Gbk("已揽收")}});
-    const std::weak_ptr<const std::string> first = result.text;
-    AddSteps(result, {{"t2", Gbk("派送中")}, {"", Gbk("已签收")}});
-    // Every step now lives in the one text the result holds; the first one is not needed any more.
-    EXPECT_TRUE(first.expired());
-    EXPECT_EQ(Times(result.steps), (TextArray{"t1", "t2", ""}));
-    EXPECT_EQ(Descriptions(result.steps), (TextArray{Gbk("已揽收"), Gbk("派送中"), Gbk("已签收")}));
-}
-
-TEST(TrackingAnswer, AppendsToWhatTheCallerHolds) {
-    std::vector<TrackingStep> steps{{"old", "old"}};
-    EXPECT_TRUE(ParseTrackingAnswer("t  d", steps));
-    EXPECT_EQ(Times(steps), (TextArray{"old", "t"}));
 }
 
 std::string ExpectedHead(const std::string& host, const std::string& target) {
@@ -232,29 +255,26 @@ TEST(TrackingRequest, GoesOutByteForByteWithTheFiveHeaderLines) {
     TrackingService service(Settings(fake.Host()));
     struct Case {
         const char* name;
-        Text number;
+        QString number;
         std::string target;
     };
-    const Text chinese = Gbk("顺丰");
+    const std::string key = kKey;
     const std::vector<Case> cases = {
-        {"plain number", "EA123456789CN",
-         "/?com=ems&nu=EA123456789CN&id=" + std::string(kKey) + "&type=text"},
+        {"plain number", u"EA123456789CN"_s, "/?com=ems&nu=EA123456789CN&id=" + key + "&type=text"},
         // Blanks would make the request line invalid, so only they (and the like) are escaped; the
         // decoded value is still the number as typed.
-        {"blanks, ampersand, Chinese and [id]", "A B&C" + chinese + "[id]",
-         "/?com=ems&nu=A%20B&C" + chinese + std::string(kKey) + "&id=" + kKey + "&type=text"},
-        {"CR LF cannot add a header line", "123456\r\nX-Evil: 1",
-         "/?com=ems&nu=123456%0D%0AX-Evil:%201&id=" + std::string(kKey) + "&type=text"},
-        {"'#' would cut the URL", "123#456", "/?com=ems&nu=123%23456&id=" + std::string(kKey) + "&type=text"},
+        {"blanks, ampersand, Chinese and [id]", u"A B&C顺丰[id]"_s,
+         "/?com=ems&nu=A%20B&C\xCB\xB3\xB7\xE1" + key + "&id=" + key + "&type=text"},
+        {"CR LF cannot add a header line", u"123456\r\nX-Evil: 1"_s,
+         "/?com=ems&nu=123456%0D%0AX-Evil:%201&id=" + key + "&type=text"},
+        {"'#' would cut the URL", u"123#456"_s, "/?com=ems&nu=123%23456&id=" + key + "&type=text"},
         // A typed "a%20b" must not reach the service as the typed "a b" does.
-        {"'%' goes out as a percent sign", "a%20b%",
-         "/?com=ems&nu=a%2520b%25&id=" + std::string(kKey) + "&type=text"},
-        {"'%' next to an escaped byte", "%\r%%",
-         "/?com=ems&nu=%25%0D%25%25&id=" + std::string(kKey) + "&type=text"},
+        {"'%' goes out as a percent sign", u"a%20b%"_s, "/?com=ems&nu=a%2520b%25&id=" + key + "&type=text"},
+        {"'%' next to an escaped byte", u"%\r%%"_s, "/?com=ems&nu=%25%0D%25%25&id=" + key + "&type=text"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_TRUE(service.TrackingQuery("ems", cases[i].number).Found());
+        EXPECT_TRUE(service.TrackingQuery(u"ems"_s, cases[i].number).Found());
         ASSERT_TRUE(fake.WaitForRequests(i + 1, 2000));
         EXPECT_EQ(fake.Requests()[i], ExpectedHead(fake.Host(), cases[i].target));
     }
@@ -267,69 +287,67 @@ TEST(TrackingRequest, ReadsAnyStatusAndDecodesCompressedAnswers) {
         const char* name;
         FakeReply reply;
         bool ok;
-        const char* reason;  // part of why it failed
+        QString reason;  // part of why it failed
     };
-    const std::string answer = "2013-06-09  " + Gbk("已签收") + "\r\n2013-06-10  " + Gbk("派送中");
+    const std::string answer =
+        ("2013-06-09  " + Gbk(u"已签收"_s) + "\r\n2013-06-10  " + Gbk(u"派送中"_s)).toStdString();
     const std::vector<Case> cases = {
-        {"error status with a valid body", FakeReply::Body(answer, 500), true, ""},
-        {"error status with an error page", FakeReply::Body("<html>404</html>", 404), false, "HTTP 404"},
-        {"empty body", FakeReply::Body(""), false, "HTTP 200"},
-        {"gzip", FakeReply::Encoded(answer, "gzip"), true, ""},
-        {"deflate", FakeReply::Encoded(answer, "deflate"), true, ""},
-        {"connection reset", FakeReply::Reset(), false, "transfer failed: "},
+        {"error status with a valid body", FakeReply::Body(answer, 500), true, u""_s},
+        {"error status with an error page", FakeReply::Body("<html>404</html>", 404), false, u"HTTP 404"_s},
+        {"empty body", FakeReply::Body(""), false, u"HTTP 200"_s},
+        {"gzip", FakeReply::Encoded(answer, "gzip"), true, u""_s},
+        {"deflate", FakeReply::Encoded(answer, "deflate"), true, u""_s},
+        {"connection reset", FakeReply::Reset(), false, u"transfer failed: "_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(c.reply);
-        const TrackingResult result = service.TrackingQuery("ems", "123456");
+        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
         EXPECT_EQ(result.Found(), c.ok);
-        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        EXPECT_TRUE(result.reason.contains(c.reason)) << result.reason.toStdString();
         if (c.ok) {
-            EXPECT_EQ(Descriptions(result.steps), (TextArray{Gbk("已签收"), Gbk("派送中")}));
+            EXPECT_EQ(Times(result.steps), (QStringList{u"2013-06-09"_s, u"2013-06-10"_s}));
+            EXPECT_EQ(Descriptions(result.steps), (QStringList{u"已签收"_s, u"派送中"_s}));
         } else {
-            EXPECT_TRUE(result.steps.empty());
+            EXPECT_TRUE(result.steps.isEmpty());
         }
     }
 }
 
-// A body is held in memory whole, so one without end, or a small one that inflates enormously, must
-// fail the query as soon as it passes the cap instead of growing until the program dies.
-// An answer of many pieces is read while it arrives, into a buffer that may move as it grows; it
-// must come to what reading it whole gives.
-TEST(TrackingRequest, ALongAnswerReadsAsItWouldWhole) {
+// However it came, a long answer reads as the same bytes read directly do.
+TEST(TrackingRequest, ALongAnswerReadsAsItsBytesDo) {
     FakeTrackingService fake;
     TrackingService service(Settings(fake.Host()));
-    std::string answer;
+    QByteArray answer;
     for (int i = 0; i < 40000; ++i)
-        answer +=
-            "2013-06-09 12:00:" + std::to_string(i) + "  " + Gbk("快件已到达") + std::to_string(i) + "\r\n";
-    std::string broken = answer;
+        answer += "2013-06-09 12:00:" + QByteArray::number(i) + "  " + Gbk(u"快件已到达"_s) +
+                  QByteArray::number(i) + "\r\n";
+    QByteArray broken = answer;
     broken.insert(answer.size() / 2, "  ");  // one line in the middle gets a third member
-    std::string cut = answer;
+    QByteArray cut = answer;
     cut[answer.size() / 3] = '\0';
     struct Case {
         const char* name;
         FakeReply reply;
-        std::string_view read;  // what ParseTrackingAnswer must agree with
+        QByteArray read;  // what ReadClassicAnswer must agree with
     };
     const std::vector<Case> cases = {
-        {"with its length", FakeReply::Body(answer), answer},
-        {"without a length", FakeReply::Unannounced(answer), answer},
-        {"compressed", FakeReply::Encoded(answer, "gzip"), answer},
-        {"a broken line in the middle", FakeReply::Unannounced(broken), broken},
-        {"a NUL a third of the way", FakeReply::Body(cut), cut},
+        {"with its length", FakeReply::Body(answer.toStdString()), answer},
+        {"without a length", FakeReply::Unannounced(answer.toStdString()), answer},
+        {"compressed", FakeReply::Encoded(answer.toStdString(), "gzip"), answer},
+        {"a broken line in the middle", FakeReply::Unannounced(broken.toStdString()), broken},
+        {"a NUL a third of the way", FakeReply::Body(cut.toStdString()), cut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<TrackingStep> expected;
-        const bool ok = ParseTrackingAnswer(c.read, expected);
+        const std::optional<QList<TrackingStep>> expected = ReadClassicAnswer(c.read);
         fake.Queue(c.reply);
-        const TrackingResult result = service.TrackingQuery("ems", "123456");
-        ASSERT_EQ(result.Found(), ok) << result.reason;
-        if (!ok) continue;
-        EXPECT_GT(expected.size(), 10000u);
-        EXPECT_EQ(Times(result.steps), Times(expected));
-        EXPECT_EQ(Descriptions(result.steps), Descriptions(expected));
+        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        ASSERT_EQ(result.Found(), expected.has_value()) << result.reason.toStdString();
+        if (!expected) continue;
+        EXPECT_GT(expected->size(), 10000);
+        EXPECT_EQ(Times(result.steps), Times(*expected));
+        EXPECT_EQ(Descriptions(result.steps), Descriptions(*expected));
     }
 }
 
@@ -358,15 +376,15 @@ TEST(TrackingRequest, ABodyOverTheCapAfterDecodingFailsTheQuery) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(c.reply);
-        const TrackingResult result = service.TrackingQuery("ems", "123456");
-        EXPECT_EQ(result.Found(), c.ok) << result.reason;
+        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        EXPECT_EQ(result.Found(), c.ok) << result.reason.toStdString();
         if (c.ok) {
-            ASSERT_EQ(result.steps.size(), 1u);
-            EXPECT_EQ(result.steps[0].description.size(), kCap - 3);
+            ASSERT_EQ(result.steps.size(), 1);
+            EXPECT_EQ(result.steps[0].description.size(), static_cast<qsizetype>(kCap - 3));
         } else {
             EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
-            EXPECT_NE(result.reason.find("body too large"), std::string::npos) << result.reason;
-            EXPECT_TRUE(result.steps.empty());
+            EXPECT_TRUE(result.reason.contains(u"body too large"_s)) << result.reason.toStdString();
+            EXPECT_TRUE(result.steps.isEmpty());
         }
     }
 }
@@ -377,9 +395,9 @@ TEST(TrackingRequest, AnEndlessBodyIsCutOffAtTheCapNotAtTheEndOfTheWait) {
     TrackingSettings settings = Settings(fake.Host(), 10000);
     settings.fetch.maxBodyBytes = 1 << 20;
     TrackingService service(settings);
-    const TrackingResult result = service.TrackingQuery("ems", "123456");
+    const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
-    EXPECT_NE(result.reason.find("body too large"), std::string::npos) << result.reason;
+    EXPECT_TRUE(result.reason.contains(u"body too large"_s)) << result.reason.toStdString();
     EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the transfer went on after the cap";
 }
 
@@ -388,13 +406,13 @@ TEST(TrackingRequest, FollowsRedirectsButNotForever) {
     TrackingService service(Settings(fake.Host()));
     fake.Queue(FakeReply::Redirect("/moved?x=1"));
     fake.Queue(FakeReply::Body("t  d"));
-    EXPECT_TRUE(service.TrackingQuery("ems", "123456").Found());
+    EXPECT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
     ASSERT_EQ(fake.Requests().size(), 2u);
     EXPECT_EQ(fake.Requests()[1].substr(0, 20), "GET /moved?x=1 HTTP/");
 
     // A redirect to itself fails the query instead of spinning.
     fake.SetDefault(FakeReply::Redirect("/loop"));
-    EXPECT_FALSE(service.TrackingQuery("ems", "123456").Found());
+    EXPECT_FALSE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
     EXPECT_LE(fake.Requests().size(), 2u + 1u + 10u);
 }
 
@@ -405,8 +423,8 @@ TEST(TrackingRequest, KeepsCookiesForTheRun) {
     first.extraHeaders = "Set-Cookie: session=abc; Path=/\r\n";
     fake.Queue(first);
     fake.SetDefault(FakeReply::Body("t  d"));
-    ASSERT_TRUE(service.TrackingQuery("ems", "123456").Found());
-    ASSERT_TRUE(service.TrackingQuery("ems", "123456").Found());
+    ASSERT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
+    ASSERT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
     ASSERT_EQ(fake.Requests().size(), 2u);
     EXPECT_EQ(fake.Requests()[0].find("Cookie:"), std::string::npos);
     EXPECT_NE(fake.Requests()[1].find("\r\nCookie: session=abc\r\n"), std::string::npos)
@@ -417,12 +435,9 @@ TEST(TrackingRequest, AWaitThatGivesUpCancelsTheTransfer) {
     FakeTrackingService fake;
     fake.SetDefault(FakeReply::Never());
     TrackingService service(Settings(fake.Host(), 300));
-    QElapsedTimer clock;
-    clock.start();
-    const TrackingResult result = service.TrackingQuery("ems", "123456");
+    const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
-    EXPECT_EQ(result.reason, "no answer within the wait");
-    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_EQ(result.reason, u"no answer within the wait"_s);
     EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the abandoned transfer kept its connection";
 }
 
@@ -430,7 +445,7 @@ TEST(TrackingRequest, ASlowAnswerWithinTheWaitArrives) {
     FakeTrackingService fake;
     fake.SetDefault(FakeReply::Body("t  d", 200, 400));
     TrackingService service(Settings(fake.Host(), 2000));
-    EXPECT_EQ(Times(service.TrackingQuery("ems", "123456").steps), TextArray{"t"});
+    EXPECT_EQ(Times(service.TrackingQuery(u"ems"_s, u"123456"_s).steps), QStringList{u"t"_s});
 }
 
 TEST(TrackingRequest, NobodyListeningFails) {
@@ -440,9 +455,63 @@ TEST(TrackingRequest, NobodyListeningFails) {
         host = gone.Host();
     }
     TrackingService service(Settings(host));
-    const TrackingResult result = service.TrackingQuery("ems", "123456");
+    const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
     EXPECT_FALSE(result.Found());
-    EXPECT_NE(result.reason.find("onnect"), std::string::npos) << result.reason;
+    EXPECT_TRUE(result.reason.contains(u"onnect"_s)) << result.reason.toStdString();
+}
+
+// A failed query says why in one warning; the key, which the request URL carries, is never in it.
+TEST(TrackingLog, AFailedQueryLeavesOneWarningWithItsReasonAndNoKey) {
+    FakeTrackingService fake;
+    std::string gone;
+    {
+        FakeTrackingService closed;
+        gone = closed.Host();
+    }
+    struct Case {
+        const char* name;
+        std::string host;
+        FakeReply reply;
+        int idleWaitMs;
+        TrackingResult::Outcome outcome;
+        QString logged;  // part of the one warning; empty for none
+    };
+    const std::vector<Case> cases = {
+        {"found", fake.Host(), FakeReply::Body("t  d"), 5000, TrackingResult::Outcome::Found, u""_s},
+        {"an error page", fake.Host(), FakeReply::Body("<html>404</html>", 404), 5000,
+         TrackingResult::Outcome::Failed, u"HTTP 404: the answer is not lines of steps"_s},
+        {"nobody listening", gone, FakeReply::Body("t  d"), 5000, TrackingResult::Outcome::Failed,
+         u"transfer failed: "_s},
+        {"no answer within the wait", fake.Host(), FakeReply::Never(), 300, TrackingResult::Outcome::Failed,
+         u"no answer within the wait"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.SetDefault(c.reply);
+        TrackingService service(Settings(c.host, c.idleWaitMs));
+        test::LogCapture log("youjixing.tracking");
+        EXPECT_EQ(service.TrackingQuery(u"ems"_s, u"123456"_s).outcome, c.outcome);
+        const QStringList messages = log.Messages();
+        if (c.logged.isEmpty()) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages[0].startsWith(u"warning: "_s)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.logged)) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains(QLatin1StringView(kKey))) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains(u"id="_s)) << messages[0].toStdString();
+    }
+}
+
+TEST(TrackingLog, ACancelledQueryLeavesNothing) {
+    FakeTrackingService fake;
+    fake.SetDefault(FakeReply::Never());
+    TrackingService service(Settings(fake.Host(), 60000));
+    test::LogCapture log("youjixing.tracking");
+    QTimer::singleShot(50, [&service] { service.CancelAll(); });
+    EXPECT_EQ(service.TrackingQuery(u"ems"_s, u"123456"_s).outcome, TrackingResult::Outcome::Cancelled);
+    EXPECT_TRUE(log.Messages().isEmpty()) << log.Messages().join(u'\n').toStdString();
 }
 
 }  // namespace

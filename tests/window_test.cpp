@@ -19,8 +19,6 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/store/fatal.h"
-#include "platform/text/codec.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/font_warmup.h"
 #include "support/window_fixture.h"
@@ -147,12 +145,12 @@ TEST_F(WindowTest, ControlsStandWhereTheWindowDescriptionPutsThem) {
             SCOPED_TRACE(p.name);
             auto* panel = window.findChild<QLabel*>(QString::fromUtf8(p.name));
             ASSERT_NE(panel, nullptr);
-            ASSERT_EQ(panel->parentWidget(), window.状态条1);
-            EXPECT_TRUE(panel->isVisibleTo(window.状态条1));
+            ASSERT_EQ(panel->parentWidget(), window.statusBar);
+            EXPECT_TRUE(panel->isVisibleTo(window.statusBar));
             EXPECT_EQ(panel->x(), p.left);
             EXPECT_EQ(panel->width(), p.width);
             EXPECT_GE(panel->y(), 0);
-            EXPECT_LE(panel->geometry().bottom(), window.状态条1->height() - 1);
+            EXPECT_LE(panel->geometry().bottom(), window.statusBar->height() - 1);
             EXPECT_EQ(panel->text(), QString::fromUtf8(p.text));
         }
     };
@@ -176,11 +174,11 @@ TEST_F(WindowTest, ControlsStandWhereTheWindowDescriptionPutsThem) {
                 SCOPED_TRACE("page 0 shown");
                 checkPlaces(window);
             }
-            window.选择夹1->setCurrentIndex(1);
+            window.tabs->setCurrentIndex(1);
             QCoreApplication::sendPostedEvents();
             {
                 SCOPED_TRACE("page 1 shown");
-                EXPECT_TRUE(window.历史记录页->超级列表框2->isVisible());
+                EXPECT_TRUE(window.historyPage->historyList->isVisible());
                 checkPlaces(window);
             }
             // A new style lays the tab control out anew, with its page area elsewhere.
@@ -194,22 +192,23 @@ TEST_F(WindowTest, ControlsStandWhereTheWindowDescriptionPutsThem) {
     }
 
     MainWindow window(dialogs);
-    EXPECT_EQ(window.选择夹1->count(), 2);
-    EXPECT_EQ(window.选择夹1->tabText(0), QStringLiteral("快递查询"));
-    EXPECT_EQ(window.选择夹1->tabText(1), QStringLiteral("历史记录"));
-    EXPECT_EQ(window.选择夹1->currentIndex(), 0);
-    EXPECT_FALSE(window.快递查询页->组合框1->isEditable());
-    EXPECT_EQ(window.快递查询页->组合框1->count(), 0);
+    EXPECT_EQ(window.tabs->count(), 2);
+    EXPECT_EQ(window.tabs->tabText(0), QStringLiteral("快递查询"));
+    EXPECT_EQ(window.tabs->tabText(1), QStringLiteral("历史记录"));
+    EXPECT_EQ(window.tabs->currentIndex(), 0);
+    EXPECT_FALSE(window.queryPage->companySelector->isEditable());
+    EXPECT_EQ(window.queryPage->companySelector->count(), 0);
     // Its entries stand one pixel taller than those of a combo otherwise the same.
     QComboBox plain;
-    plain.setStyle(window.快递查询页->组合框1->style());
-    for (QComboBox* box : {window.快递查询页->组合框1, &plain}) box->addItem(QStringLiteral("EMS快递"));
+    plain.setStyle(window.queryPage->companySelector->style());
+    for (QComboBox* box : {window.queryPage->companySelector, &plain})
+        box->addItem(QStringLiteral("EMS快递"));
     QStyleOptionViewItem option;
-    option.initFrom(window.快递查询页->组合框1->view());
+    option.initFrom(window.queryPage->companySelector->view());
     const auto height = [&](QComboBox* box) {
         return box->itemDelegate()->sizeHint(option, box->model()->index(0, 0)).height();
     };
-    EXPECT_EQ(height(window.快递查询页->组合框1), height(&plain) + 1);
+    EXPECT_EQ(height(window.queryPage->companySelector), height(&plain) + 1);
 }
 
 TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {
@@ -220,33 +219,33 @@ TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {
         const char* heading;
         int width;
     };
-    for (const Column& c : {Column{window.快递查询页->超级列表框1, 0, "时间", 120},
-                            Column{window.快递查询页->超级列表框1, 1, "结果", 300},
-                            Column{window.历史记录页->超级列表框2, 0, "id", 50},
-                            Column{window.历史记录页->超级列表框2, 1, "备注名称", 100},
-                            Column{window.历史记录页->超级列表框2, 2, "快递单号", 120},
-                            Column{window.历史记录页->超级列表框2, 3, "快递公司", 100},
-                            Column{window.历史记录页->超级列表框2, 4, "查询时间", 120}}) {
+    for (const Column& c : {Column{window.queryPage->resultList, 0, "时间", 120},
+                            Column{window.queryPage->resultList, 1, "结果", 300},
+                            Column{window.historyPage->historyList, 0, "id", 50},
+                            Column{window.historyPage->historyList, 1, "备注名称", 100},
+                            Column{window.historyPage->historyList, 2, "快递单号", 120},
+                            Column{window.historyPage->historyList, 3, "快递公司", 100},
+                            Column{window.historyPage->historyList, 4, "查询时间", 120}}) {
         SCOPED_TRACE(c.heading);
         EXPECT_EQ(c.list->model()->headerData(c.column, Qt::Horizontal).toString(),
                   QString::fromUtf8(c.heading));
         EXPECT_EQ(c.list->horizontalHeader()->sectionSize(c.column), c.width);
     }
-    EXPECT_EQ(window.快递查询页->超级列表框1->model()->columnCount(), 2);
-    EXPECT_EQ(window.历史记录页->超级列表框2->model()->columnCount(), 5);
-    EXPECT_EQ(window.历史记录页->超级列表框2->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(window.历史记录页->超级列表框2->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(window.历史记录页->超级列表框2->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(window.queryPage->resultList->model()->columnCount(), 2);
+    EXPECT_EQ(window.historyPage->historyList->model()->columnCount(), 5);
+    EXPECT_EQ(window.historyPage->historyList->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(window.historyPage->historyList->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(window.historyPage->historyList->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    EXPECT_EQ(window.状态栏面板0->text(), QStringLiteral("查询端口由爱查快递提供"));
-    EXPECT_EQ(window.状态栏面板0->width(), 180);
-    EXPECT_EQ(window.状态栏面板1->text(), QStringLiteral("BY:Kestrowe"));
+    EXPECT_EQ(window.creditPanel->text(), QStringLiteral("查询端口由爱查快递提供"));
+    EXPECT_EQ(window.creditPanel->width(), 180);
+    EXPECT_EQ(window.authorPanel->text(), QStringLiteral("BY:Kestrowe"));
 
-    EXPECT_EQ(window.历史记录页->菜单->title(), QStringLiteral("菜单"));
-    ASSERT_EQ(window.历史记录页->菜单->actions().size(), 2);
-    EXPECT_EQ(window.历史记录页->菜单->actions()[0]->text(), QStringLiteral("删除该记录"));
-    EXPECT_EQ(window.历史记录页->菜单->actions()[1]->text(), QStringLiteral("全部删除"));
-    for (QAction* item : window.历史记录页->菜单->actions()) {
+    EXPECT_EQ(window.historyPage->historyMenu->title(), QStringLiteral("菜单"));
+    ASSERT_EQ(window.historyPage->historyMenu->actions().size(), 2);
+    EXPECT_EQ(window.historyPage->historyMenu->actions()[0]->text(), QStringLiteral("删除该记录"));
+    EXPECT_EQ(window.historyPage->historyMenu->actions()[1]->text(), QStringLiteral("全部删除"));
+    for (QAction* item : window.historyPage->historyMenu->actions()) {
         EXPECT_TRUE(item->isEnabled());
         EXPECT_FALSE(item->isChecked());
         EXPECT_TRUE(item->shortcut().isEmpty());
@@ -257,8 +256,13 @@ TEST_F(WindowTest, TabVisitsOnlyTheFiveInputControlsAndEnterStartsNothing) {
     test::MakeHistoryFile("History.dat");
     auto window = Start();
     // A list with rows must still let Tab go on.
-    window->快递查询页->ShowTrackingResult(
-        {TrackingResult::Outcome::Found, {{"t1", "d1"}, {"t2", "d2"}}, {}});
+    service.SetDefault(test::FakeReply::Body("t1  d1\r\nt2  d2"));
+    dialogs.answers = {Answer::No};
+    SelectCompany(*window, "EMS快递");
+    window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
+    window->queryPage->onQueryClicked();
+    ASSERT_EQ(window->queryPage->resultList->RowCount(), 2);
+    dialogs.shown.clear();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     const auto tabThrough = [](QWidget* first, int presses) {
@@ -271,19 +275,19 @@ TEST_F(WindowTest, TabVisitsOnlyTheFiveInputControlsAndEnterStartsNothing) {
         return visited;
     };
     // Only the shown page's controls are reachable.
-    EXPECT_EQ(tabThrough(window->快递查询页->组合框1, 5),
-              (std::vector<QWidget*>{window->快递查询页->组合框1, window->快递查询页->快递单号,
-                                     window->快递查询页->按钮1, window->快递查询页->超级列表框1,
-                                     window->快递查询页->组合框1}));
-    window->选择夹1->setCurrentIndex(1);
-    EXPECT_EQ(tabThrough(window->历史记录页->超级列表框2, 2),
-              (std::vector<QWidget*>{window->历史记录页->超级列表框2, window->历史记录页->超级列表框2}));
-    window->选择夹1->setCurrentIndex(0);
+    EXPECT_EQ(tabThrough(window->queryPage->companySelector, 5),
+              (std::vector<QWidget*>{window->queryPage->companySelector, window->queryPage->numberEdit,
+                                     window->queryPage->queryButton, window->queryPage->resultList,
+                                     window->queryPage->companySelector}));
+    window->tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabThrough(window->historyPage->historyList, 2),
+              (std::vector<QWidget*>{window->historyPage->historyList, window->historyPage->historyList}));
+    window->tabs->setCurrentIndex(0);
 
-    QSignalSpy clicks(window->快递查询页->按钮1, &QPushButton::clicked);
-    window->快递查询页->快递单号->setText(QStringLiteral("1234567"));
-    QTest::keyClick(window->快递查询页->快递单号, Qt::Key_Return);
-    QTest::keyClick(window->快递查询页->快递单号, Qt::Key_Enter);
+    QSignalSpy clicks(window->queryPage->queryButton, &QPushButton::clicked);
+    window->queryPage->numberEdit->setText(QStringLiteral("1234567"));
+    QTest::keyClick(window->queryPage->numberEdit, Qt::Key_Return);
+    QTest::keyClick(window->queryPage->numberEdit, Qt::Key_Enter);
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -292,24 +296,23 @@ TEST_F(WindowTest, StartFillsTheSelectorInReverseWithRowsAsItemValues) {
     test::MakeHistoryFile("History.dat");
     auto window = Start();
     EXPECT_TRUE(dialogs.shown.empty());
-    QComboBox* selector = window->快递查询页->组合框1;
+    QComboBox* selector = window->queryPage->companySelector;
     ASSERT_EQ(selector->count(), 62);
     EXPECT_EQ(selector->currentIndex(), -1);
-    EXPECT_EQ(GbkToUtf8(ItemText(selector, 0)), "中邮物流");
+    EXPECT_EQ(selector->itemText(0), QStringLiteral("中邮物流"));
     EXPECT_EQ(ItemValue(selector, 0), 62);
-    EXPECT_EQ(GbkToUtf8(ItemText(selector, 61)), "EMS快递");
+    EXPECT_EQ(selector->itemText(61), QStringLiteral("EMS快递"));
     EXPECT_EQ(ItemValue(selector, 61), 1);
     for (int i = 0; i < selector->count(); ++i) {
         const int row = ItemValue(selector, i);
         ASSERT_EQ(row, 62 - i);
-        EXPECT_EQ(ItemText(selector, i), window->Couriers().names[static_cast<std::size_t>(row - 1)]);
+        EXPECT_EQ(selector->itemText(i), window->Couriers().names[row - 1]);
     }
-    EXPECT_EQ(window->Couriers().codes[static_cast<std::size_t>(ItemValue(selector, 61) - 1)], "ems");
+    EXPECT_EQ(window->Couriers().Code(ItemValue(selector, 61)), QStringLiteral("ems"));
     EXPECT_EQ(ItemValue(selector, 62), -1);
-    EXPECT_EQ(ItemText(selector, -1), "");
-    EXPECT_EQ(window->focusWidget(), window->快递查询页->快递单号);
-    EXPECT_EQ(window->历史记录页->超级列表框2->RowCount(), 0);
-    EXPECT_EQ(window->快递查询页->超级列表框1->RowCount(), 0);
+    EXPECT_EQ(window->focusWidget(), window->queryPage->numberEdit);
+    EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
+    EXPECT_EQ(window->queryPage->resultList->RowCount(), 0);
 }
 
 TEST_F(WindowTest, StartRenumbersIdsAndListsEveryRecord) {
@@ -324,7 +327,7 @@ TEST_F(WindowTest, StartRenumbersIdsAndListsEveryRecord) {
               "1,2,3");
     EXPECT_EQ(QuerySql(file, "SELECT typeof(id) FROM records LIMIT 1"), "integer");
 
-    ReportList* list = window->历史记录页->超级列表框2;
+    ReportList* list = window->historyPage->historyList;
     ASSERT_EQ(list->RowCount(), 3);
     const char* expected[3][5] = {
         {"1", "妈妈的包裹", "EA123456789CN", "EMS快递", "2013年6月9日6时9分37秒"},
@@ -333,11 +336,11 @@ TEST_F(WindowTest, StartRenumbersIdsAndListsEveryRecord) {
     };
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 5; ++column) {
-            EXPECT_EQ(GbkToUtf8(list->CellText(row, column)), expected[row][column]) << row << "," << column;
+            EXPECT_EQ((list->CellText(row, column)).toStdString(), expected[row][column])
+                << row << "," << column;
         }
     }
     EXPECT_EQ(list->SelectedRow(), -1);
-    EXPECT_EQ(window->History().Database().Cursor(), 3);
 }
 
 TEST_F(WindowTest, AMissingHistoryFileIsReportedOnceBeforeTheWindowShows) {
@@ -353,8 +356,8 @@ TEST_F(WindowTest, AMissingHistoryFileIsReportedOnceBeforeTheWindowShows) {
     bool focusInNumberBox = false;
     const int rc = RunProgram(*qApp, dialogs, [&](MainWindow& w) {
         shownWindow = &w;
-        companies = w.快递查询页->组合框1->count();
-        focusInNumberBox = w.focusWidget() == w.快递查询页->快递单号;
+        companies = w.queryPage->companySelector->count();
+        focusInNumberBox = w.focusWidget() == w.queryPage->numberEdit;
         QTimer::singleShot(0, &w, &QWidget::close);  // closing the one window ends the program
     });
     EXPECT_EQ(rc, 0);
@@ -426,48 +429,60 @@ TEST_F(WindowTest, FilesThatAreNotAHistoryAreReportedAsAFailedOpen) {
         const std::string before = FileBytes(here.Path("History.dat"));
         auto window = Start();
         EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"打开数据库失败,将不能使用历史记录"});
-        EXPECT_EQ(window->快递查询页->组合框1->count(), 62);
-        EXPECT_FALSE(window->History().Database().IsOpen());
+        EXPECT_EQ(window->queryPage->companySelector->count(), 62);
+        EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
         // A save is then reported as failed, and the file stays exactly as it was.
         dialogs.answers = {Answer::Yes};
-        dialogs.inputs = {Gbk("备注")};
+        dialogs.inputs = {QStringLiteral("备注")};
         SelectCompany(*window, "EMS快递");
-        window->快递查询页->快递单号->setText(QStringLiteral("EA123456789CN"));
+        window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
         service.SetDefault(test::FakeReply::Body("t  d"));
-        window->快递查询页->On按钮1Clicked();
+        window->queryPage->onQueryClicked();
         EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN失败!");
         window.reset();
         EXPECT_EQ(FileBytes(here.Path("History.dat")), before);
     }
 }
 
-TEST_F(WindowTest, AHistoryFieldOfTheWrongTypeIsFatal) {
+// The program cannot go on with a record it cannot read: it says which field is damaged and ends,
+// having sent nothing.
+TEST_F(WindowTest, AHistoryFieldOfTheWrongTypeIsFatalWhenItsRowIsUsed) {
     struct Case {
         const char* name;
         const char* schema;
         const char* row;
+        const char* message;
     };
     const std::vector<Case> cases = {
         {"remark holding a blob",
          "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
          "查询时间 TEXT)",
-         "INSERT INTO records VALUES(1, x'00ff', 'EMS快递', 'ems', '123456', 't')"},
+         "INSERT INTO records VALUES(1, x'00ff', 'EMS快递', 'ems', '123456', 't')",
+         "历史记录文件已损坏：字段“备注名称”应为文本，程序无法继续运行。"},
         {"number holding a blob",
          "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
          "查询时间 TEXT)",
-         "INSERT INTO records VALUES(1, 'r', 'EMS快递', 'ems', x'00ff', 't')"},
+         "INSERT INTO records VALUES(1, 'r', 'EMS快递', 'ems', x'00ff', 't')",
+         "历史记录文件已损坏：字段“快递单号”应为文本，程序无法继续运行。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempCwd here;
         RunSql(here.Path("History.dat"), std::string(c.schema) + ";" + c.row);
-        EXPECT_THROW(Start(), test::FatalError);
+        dialogs.shown.clear();
+        auto window = Start();
+        ASSERT_EQ(window->historyPage->historyList->RowCount(), 1);
+        window->tabs->setCurrentIndex(1);
+        window->historyPage->historyList->SetSelectedRow(0);
+        window->historyPage->RequeryFromHistory();
+        EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{c.message, "查询记录失败!"}));
+        EXPECT_TRUE(service.Requests().empty());
     }
 }
 
 TEST_F(WindowTest, QtsOwnTextsAreChinese) {
     MainWindow window(dialogs);
-    std::unique_ptr<QMenu> menu(window.快递查询页->快递单号->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(window.queryPage->numberEdit->createStandardContextMenu());
     QStringList texts;
     for (QAction* a : menu->actions()) texts << a->text();
     EXPECT_TRUE(texts.join('|').contains(QStringLiteral("粘贴"))) << texts.join('|').toStdString();
@@ -479,10 +494,10 @@ TEST_F(WindowTest, ColumnHeadingClicksSortNothing) {
     AddRecord(1, "b", "EMS快递", "ems", "222222", "t");
     AddRecord(2, "a", "EMS快递", "ems", "111111", "t");
     auto window = Start();
-    QHeaderView* header = window->历史记录页->超级列表框2->horizontalHeader();
+    QHeaderView* header = window->historyPage->historyList->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
-    EXPECT_EQ(window->历史记录页->超级列表框2->CellText(0, 1), "b");
-    EXPECT_EQ(window->历史记录页->超级列表框2->CellText(1, 1), "a");
+    EXPECT_EQ(window->historyPage->historyList->CellText(0, 1), QStringLiteral("b"));
+    EXPECT_EQ(window->historyPage->historyList->CellText(1, 1), QStringLiteral("a"));
 }
 
 }  // namespace
@@ -508,17 +523,17 @@ TEST_F(WindowTest, ScreenReadersHearTheWindowAndEachControlByItsLabel) {
     };
     const std::vector<Case> cases = {
         {"the window", window.get(), QAccessible::Window, "邮迹星 - 1.0"},
-        {"the company selector", window->快递查询页->组合框1, QAccessible::ComboBox, "请选择快递公司"},
-        {"the number box", window->快递查询页->快递单号, QAccessible::EditableText, "请输入快递单号:"},
-        {"the results list", window->快递查询页->超级列表框1, QAccessible::Table, "快递查询"},
-        {"the history list", window->历史记录页->超级列表框2, QAccessible::Table, "历史记录"},
+        {"the company selector", window->queryPage->companySelector, QAccessible::ComboBox, "请选择快递公司"},
+        {"the number box", window->queryPage->numberEdit, QAccessible::EditableText, "请输入快递单号:"},
+        {"the results list", window->queryPage->resultList, QAccessible::Table, "快递查询"},
+        {"the history list", window->historyPage->historyList, QAccessible::Table, "历史记录"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(heard(c.object), std::make_pair(c.role, std::string(c.name)));
     }
     // The popup menu's two items are there to be reached.
-    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(window->历史记录页->菜单);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(window->historyPage->historyMenu);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->childCount(), 2);
     EXPECT_EQ(menu->child(0)->text(QAccessible::Name), QStringLiteral("删除该记录"));

@@ -1,13 +1,13 @@
 #include "app/main_window.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 
 #include "app/program_icon.h"
-#include "platform/text/codec.h"
 #include "platform/ui/widget_setup.h"
 
 namespace yjx {
@@ -32,7 +32,7 @@ QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* ob
 }  // namespace
 
 MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
-    : QWidget(nullptr), dialogs_(dialogs), tracking_(std::move(tracking)), history_(dialogs) {
+    : QWidget(nullptr), dialogs_(dialogs), tracking_(std::move(tracking)) {
     static const bool accessibleInstalled = (QAccessible::installFactory(&MainWindowAccessible), true);
     (void)accessibleInstalled;
     setObjectName(QStringLiteral("窗口"));
@@ -46,25 +46,32 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
         move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
     }
 
-    选择夹1 = Named(new TabControl(this), "选择夹1", QRect(-3, 8, 403, 285));
-    选择夹1->setFocusPolicy(Qt::NoFocus);
-    选择夹1->tabBar()->setFocusPolicy(Qt::NoFocus);
-    选择夹1->setTabPosition(QTabWidget::North);
-    选择夹1->setUsesScrollButtons(false);
-    快递查询页 = new QueryPage(*选择夹1, dialogs_, tracking_, couriers_);
-    历史记录页 = new HistoryPage(*选择夹1, dialogs_, history_, *快递查询页);
-    快递查询页->SetOnFound([this](const QueriedParcel& parcel) { history_.OfferToSaveQuery(parcel); });
+    tabs = Named(new TabControl(this), "选择夹1", QRect(-3, 8, 403, 285));
+    tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    tabs->setTabPosition(QTabWidget::North);
+    tabs->setUsesScrollButtons(false);
+    queryPage = new QueryPage(*tabs, dialogs_, tracking_, couriers_);
+    historyPage = new HistoryPage(*tabs, dialogs_);
+    connect(queryPage, &QueryPage::parcelFound, historyPage, &HistoryPage::OfferToSave);
+    connect(historyPage, &HistoryPage::requeryRequested, this, &MainWindow::ShowRequery);
+    connect(historyPage, &HistoryPage::historyDamaged, this, [this](const QString& message) {
+        // Every change reached the file when it was made: nothing is lost by ending here. The end
+        // comes from the event loop, whichever (nested) one is running by then.
+        dialogs_.MessageBox(message, MessageKind::Error);
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(EXIT_FAILURE); });
+    });
 
-    状态条1 = Named(new StatusBar(this), "状态条1", QRect(0, 310, 399, 20));
-    状态条1->setFocusPolicy(Qt::NoFocus);
-    状态栏面板0 = 状态条1->AddPanel("状态条1面板0", ToQString(tracking_.Credit()), 0);
-    状态栏面板1 = 状态条1->AddPanel("状态条1面板1", QStringLiteral("BY:Kestrowe"), 180);
+    statusBar = Named(new StatusBar(this), "状态条1", QRect(0, 310, 399, 20));
+    statusBar->setFocusPolicy(Qt::NoFocus);
+    creditPanel = statusBar->AddPanel("状态条1面板0", tracking_.Credit(), 0);
+    authorPanel = statusBar->AddPanel("状态条1面板1", QStringLiteral("BY:Kestrowe"), 180);
 
-    setTabOrder(快递查询页->组合框1, 快递查询页->快递单号);
-    setTabOrder(快递查询页->快递单号, 快递查询页->按钮1);
-    setTabOrder(快递查询页->按钮1, 快递查询页->超级列表框1);
-    setTabOrder(快递查询页->超级列表框1, 历史记录页->超级列表框2);
-    选择夹1->setCurrentIndex(0);
+    setTabOrder(queryPage->companySelector, queryPage->numberEdit);
+    setTabOrder(queryPage->numberEdit, queryPage->queryButton);
+    setTabOrder(queryPage->queryButton, queryPage->resultList);
+    setTabOrder(queryPage->resultList, historyPage->historyList);
+    tabs->setCurrentIndex(0);
 }
 
 MainWindow::~MainWindow() = default;
@@ -88,13 +95,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::OnCreated() {
-    if (!BuildCourierTable(couriers_.names, couriers_.codes)) {
-        dialogs_.MessageBox(Gbk("获取快递公司列表失败!"), MessageKind::Error);
+    if (!BuildCourierTable(couriers_)) {
+        dialogs_.MessageBox(QStringLiteral("获取快递公司列表失败!"), MessageKind::Error);
         return;
     }
-    快递查询页->FillCompanies();
-    快递查询页->快递单号->setFocus();
-    history_.OpenHistoryStore();
+    queryPage->FillCompanies();
+    queryPage->numberEdit->setFocus();
+    historyPage->OpenHistory();
+}
+
+void MainWindow::ShowRequery(const QString& companyName, const QString& companyCode, const QString& number) {
+    if (queryPage->Requery(companyName, companyCode, number)) tabs->setCurrentWidget(queryPage);
 }
 
 }  // namespace yjx

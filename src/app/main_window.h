@@ -1,12 +1,11 @@
 // The program's one window: the frame, the tab control with its two pages, the status bar, and the
-// services the pages share.
+// services the pages share. What crosses from one page to the other goes through here.
 #pragma once
 
 #include <QLabel>
 #include <QWidget>
 
 #include "history/history_page.h"
-#include "history/history_store.h"
 #include "platform/http/http_client.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/status_bar.h"
@@ -25,27 +24,27 @@ public:
     // Runs once, after the controls exist and before the window is shown.
     void OnCreated();
 
-    HistoryStore& History() { return history_; }
     const CourierTable& Couriers() const { return couriers_; }
 
-    TabControl* 选择夹1;
-    QueryPage* 快递查询页;
-    HistoryPage* 历史记录页;
-    StatusBar* 状态条1;
-    QLabel* 状态栏面板0;
-    QLabel* 状态栏面板1;
+    TabControl* tabs;
+    QueryPage* queryPage;
+    HistoryPage* historyPage;
+    StatusBar* statusBar;
+    QLabel* creditPanel;
+    QLabel* authorPanel;
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowRequery(const QString& companyName, const QString& companyCode, const QString& number);
+
     HttpWarmUp httpWarmUp_;
     bool drawn_ = false;  // the first paint has come
     Dialogs& dialogs_;
     CourierTable couriers_;
     TrackingService tracking_;
-    HistoryStore history_;
 };
 
 }  // namespace yjx

@@ -5,7 +5,6 @@
 
 #include "app/main_window.h"
 #include "app/program_icon.h"
-#include "platform/store/fatal.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/font_warmup.h"
 #include "tracking/tracking_config.h"
@@ -36,14 +35,14 @@ namespace {
 class IconFirst final : public Dialogs {
 public:
     explicit IconFirst(Dialogs& dialogs) : dialogs_(dialogs) {}
-    Answer MessageBox(const Text& text, MessageKind kind) override {
+    Answer MessageBox(const QString& text, MessageKind kind) override {
         SetProgramIcon();
         return dialogs_.MessageBox(text, kind);
     }
-    bool InputBox(const Text& prompt, const Text& title, const Text& initialText, Text& value,
-                  InputMode mode) override {
+    bool InputBox(const QString& prompt, const QString& title, const QString& initialText,
+                  QString& value) override {
         SetProgramIcon();
-        return dialogs_.InputBox(prompt, title, initialText, value, mode);
+        return dialogs_.InputBox(prompt, title, initialText, value);
     }
 
 private:
@@ -64,8 +63,6 @@ int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<voi
     PrepareApplication(app);
     QtDialogs qtDialogs;
     IconFirst shownWith(dialogs ? *dialogs : qtDialogs);
-    // A history the program cannot read on is reported in a message box before the program ends.
-    SetFatalHandler([&shownWith](const Text& message) { shownWith.MessageBox(message, MessageKind::Error); });
     // Read once, from beside the program (the current directory by now); a file with problems is
     // reported before the window shows, and the built-in service is used instead.
     SettingsReading settings = ReadTrackingSettings(

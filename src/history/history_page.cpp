@@ -1,103 +1,131 @@
 #include "history/history_page.h"
 
-#include "platform/text/codec.h"
+#include "platform/text/gbk.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/widget_setup.h"
 
 namespace yjx {
-HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage)
-    : tabs_(tabs), dialogs_(dialogs), store_(store), queryPage_(queryPage) {
+
+HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs) : dialogs_(dialogs), model_(repository_) {
     setObjectName(QStringLiteral("历史记录页"));
     tabs.addTab(this, QStringLiteral("历史记录"));
-    超级列表框2 = NamedOnPage(
-        new ReportList(
-            {{"id", 50}, {"备注名称", 100}, {"快递单号", 120}, {"快递公司", 100}, {"查询时间", 120}}, this),
-        "超级列表框2", tabs, QRect(11, 30, 384, 226));
-    BlackOnWhite(超级列表框2);
-    超级列表框2->setAccessibleName(
+    historyList = NamedOnPage(new ReportList(&model_, {50, 100, 120, 100, 120}, this), "超级列表框2", tabs,
+                              QRect(11, 30, 384, 226));
+    BlackOnWhite(historyList);
+    historyList->setAccessibleName(
         QStringLiteral("历史记录"));  // named by its page, as screen readers announce it
-    HideSelectionWithoutFocus(超级列表框2);
-    透明标签3 = MakeLabel("透明标签3", "双击记录可进行查询,右击弹出菜单", this, QRect());
-    tabs.PlaceOnPage(透明标签3, QRect(11, 256, 384, 24));
-    透明标签3->setFocusPolicy(Qt::NoFocus);
+    HideSelectionWithoutFocus(historyList);
+    hintLabel = MakeLabel("透明标签3", QStringLiteral("双击记录可进行查询,右击弹出菜单"), this, QRect());
+    tabs.PlaceOnPage(hintLabel, QRect(11, 256, 384, 24));
+    hintLabel->setFocusPolicy(Qt::NoFocus);
 
-    菜单 = new QMenu(QStringLiteral("菜单"), this);
-    菜单->setObjectName(QStringLiteral("菜单"));
-    删除该记录 = 菜单->addAction(QStringLiteral("删除该记录"));
-    删除该记录->setObjectName(QStringLiteral("删除该记录"));
-    全部删除 = 菜单->addAction(QStringLiteral("全部删除"));
-    全部删除->setObjectName(QStringLiteral("全部删除"));
+    historyMenu = new QMenu(QStringLiteral("菜单"), this);
+    historyMenu->setObjectName(QStringLiteral("菜单"));
+    deleteRecordAction = historyMenu->addAction(QStringLiteral("删除该记录"));
+    deleteRecordAction->setObjectName(QStringLiteral("删除该记录"));
+    deleteAllAction = historyMenu->addAction(QStringLiteral("全部删除"));
+    deleteAllAction->setObjectName(QStringLiteral("全部删除"));
 
-    connect(超级列表框2, &ReportList::doubleClickedAnywhere, this, [this] { RequeryFromHistory(); });
-    connect(超级列表框2, &ReportList::rightClicked, this, [this] { ShowHistoryMenu(); });
-    connect(删除该记录, &QAction::triggered, this, [this] { DeleteHistoryRecord(); });
-    connect(全部删除, &QAction::triggered, this, [this] { DeleteAllHistory(); });
-    store_.ShowIn(*超级列表框2);
+    connect(historyList, &ReportList::doubleClickedAnywhere, this, [this] { RequeryFromHistory(); });
+    connect(historyList, &ReportList::rightClicked, this, [this] { ShowHistoryMenu(); });
+    connect(deleteRecordAction, &QAction::triggered, this, [this] { DeleteHistoryRecord(); });
+    connect(deleteAllAction, &QAction::triggered, this, [this] { DeleteAllHistory(); });
 }
 
-bool HistoryPage::ReadSelectedRecord(HistoryRecord& record) {
-    RecordDatabase& database = store_.Database();
-    database.TakeReadFailure();
-    const std::int64_t key = store_.KeyOfRow(超级列表框2->SelectedRow());
-    if (key == 0 || !database.GoToKey(key)) return false;
-    record.公司名称 = database.ReadText(field::公司名称);
-    record.公司代码 = database.ReadText(field::公司代码);
-    record.快递单号 = database.ReadText(field::快递单号);
-    return !database.TakeReadFailure();
+void HistoryPage::OpenHistory() {
+    if (!repository_.Open(QString::fromLatin1(kHistoryFileName))) {
+        dialogs_.MessageBox(QStringLiteral("打开数据库失败,将不能使用历史记录"), MessageKind::Error);
+        return;
+    }
+    model_.Refresh();
+}
+
+std::optional<HistoryRecord> HistoryPage::ReadSelectedRecord() {
+    const qint64 key = model_.KeyAt(historyList->SelectedRow());
+    if (key == 0 || !repository_.IsOpen()) return std::nullopt;
+    std::optional<HistoryRecord> record = repository_.Read(key, LockWait::Action);
+    if (!record && repository_.Error() == HistoryError::WrongType)
+        emit historyDamaged(QStringLiteral("历史记录文件已损坏：字段“%1”应为文本，程序无法继续运行。")
+                                .arg(repository_.DamagedField()));
+    return record;
 }
 
 void HistoryPage::RequeryFromHistory() {
-    if (超级列表框2->SelectedRow() == -1) return;
+    if (historyList->SelectedRow() == -1) return;
     // The record behind the row the user picked, read before the wait: whatever happens to the file
     // meanwhile, the query and the number shown afterwards are those of the record the user saw.
-    HistoryRecord record;
-    if (!ReadSelectedRecord(record)) {
-        dialogs_.MessageBox(Gbk("查询记录失败!"), MessageKind::Error);
+    const std::optional<HistoryRecord> record = ReadSelectedRecord();
+    if (!record) {
+        dialogs_.MessageBox(QStringLiteral("查询记录失败!"), MessageKind::Error);
         return;
     }
-    TrackingResult result = queryPage_.Tracking().TrackingQuery(record.公司代码, record.快递单号);
-    if (result.outcome == TrackingResult::Outcome::Cancelled) return;
-    if (!result.Found()) {
-        dialogs_.MessageBox(QueryFailureMessage(result), MessageKind::Error);
-        return;
-    }
-    queryPage_.ShowTrackingResult(std::move(result));
-    SetEditText(queryPage_.快递单号, record.公司名称 + "    " + record.快递单号);
-    tabs_.setCurrentWidget(&queryPage_);
+    emit requeryRequested(record->公司名称, record->公司代码, record->快递单号);
 }
 
 void HistoryPage::ShowHistoryMenu() {
-    if (超级列表框2->SelectedRow() != -1) PopUpMenu(菜单);
+    if (historyList->SelectedRow() != -1) PopUpMenu(historyMenu);
 }
 
 void HistoryPage::DeleteHistoryRecord() {
-    if (超级列表框2->SelectedRow() == -1) return;
+    if (historyList->SelectedRow() == -1) return;
     // The record is fixed before the question: exactly the one asked about goes, or none.
-    const std::int64_t key = store_.KeyOfRow(超级列表框2->SelectedRow());
-    HistoryRecord record;
-    if (!ReadSelectedRecord(record)) {
-        dialogs_.MessageBox(Gbk("删除失败!"), MessageKind::Error);
+    const std::optional<HistoryRecord> record = ReadSelectedRecord();
+    if (!record) {
+        dialogs_.MessageBox(QStringLiteral("删除失败!"), MessageKind::Error);
         return;
     }
-    const Text question = Gbk("你确定删除单号为:") + record.快递单号 + Gbk("的记录?");
+    const QString question =
+        QStringLiteral("你确定删除单号为:") + record->快递单号 + QStringLiteral("的记录?");
     if (dialogs_.MessageBox(question, MessageKind::Question) == Answer::No) return;
-    if (!store_.Database().Delete(key, field::快递单号, record.快递单号)) {
-        dialogs_.MessageBox(Gbk("删除失败!"), MessageKind::Error);
+    if (!repository_.Remove(*record)) {
+        dialogs_.MessageBox(QStringLiteral("删除失败!"), MessageKind::Error);
         return;
     }
-    // The refresh lists the store without the record, which removes its row.
-    store_.RefreshHistory();
-    dialogs_.MessageBox(Gbk("删除成功!"), MessageKind::Info);
+    model_.Refresh();
+    dialogs_.MessageBox(QStringLiteral("删除成功!"), MessageKind::Info);
 }
 
 void HistoryPage::DeleteAllHistory() {
-    if (dialogs_.MessageBox(Gbk("你确定删除所有记录?"), MessageKind::Question) == Answer::No) return;
-    if (!store_.Database().Clear()) {
-        dialogs_.MessageBox(Gbk("全部删除失败!"), MessageKind::Error);
+    if (dialogs_.MessageBox(QStringLiteral("你确定删除所有记录?"), MessageKind::Question) == Answer::No)
+        return;
+    if (!repository_.IsOpen() || !repository_.Clear()) {
+        dialogs_.MessageBox(QStringLiteral("全部删除失败!"), MessageKind::Error);
         return;
     }
-    store_.RefreshHistory();
-    dialogs_.MessageBox(Gbk("全部删除成功"), MessageKind::Info);
+    model_.Refresh();
+    dialogs_.MessageBox(QStringLiteral("全部删除成功"), MessageKind::Info);
+}
+
+void HistoryPage::OfferToSave(const QString& companyName, const QString& companyCode, const QString& number) {
+    if (repository_.IsOpen() && repository_.Contains(number).value_or(false)) return;
+
+    if (dialogs_.MessageBox(QStringLiteral("是否保存该单号记录"), MessageKind::Question) == Answer::No)
+        return;
+    QString remark;
+    if (!dialogs_.InputBox({}, QStringLiteral("请输入该单号的备注名称"), {}, remark)) return;
+    const qsizetype remarkBytes = gbk::Length(remark);
+    if (remarkBytes == 0) {
+        dialogs_.MessageBox(QStringLiteral("请输入备注名称后再进行保存"), MessageKind::Error);
+        return;
+    }
+    if (remarkBytes > kLongestRemark) {
+        dialogs_.MessageBox(QStringLiteral("备注名称的长度不能超过1024"), MessageKind::Error);
+        return;
+    }
+
+    HistoryRecord record;
+    record.备注名称 = remark;
+    record.公司名称 = companyName;
+    record.公司代码 = companyCode;
+    record.快递单号 = number;
+    record.查询时间 = FormatQueryTime(clock_());
+    const QString saved = QStringLiteral("保存") + companyName + number;
+    if (repository_.IsOpen() && repository_.Add(record)) {
+        dialogs_.MessageBox(saved + QStringLiteral("成功!"), MessageKind::Info);
+        model_.Refresh();
+    } else {
+        dialogs_.MessageBox(saved + QStringLiteral("失败!"), MessageKind::Error);
+    }
 }
 
 }  // namespace yjx

@@ -1,45 +1,62 @@
-// The page "历史记录": the kept queries, re-run by a double-click, deleted through the popup menu.
+// The page "历史记录": the kept queries, re-run by a double-click, deleted through the popup menu,
+// and the offer to keep a number that a query found.
 #pragma once
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QWidget>
+#include <functional>
 
-#include "history/history_store.h"
+#include "history/history_model.h"
+#include "history/history_repository.h"
+#include "history/query_time.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/report_list.h"
 #include "platform/ui/tab_control.h"
-#include "query/query_page.h"
 
 namespace yjx {
 
 class HistoryPage final : public QWidget {
+    Q_OBJECT
 public:
-    // Takes its place as the tab control's next page; a re-query shows on `queryPage`.
-    HistoryPage(TabControl& tabs, Dialogs& dialogs, HistoryStore& store, QueryPage& queryPage);
+    // Takes its place as the tab control's next page.
+    HistoryPage(TabControl& tabs, Dialogs& dialogs);
+
+    // Opens History.dat in the current directory and lists it, or says it can't.
+    void OpenHistory();
+    // After a successful query: unless the number is kept already, asks, takes a remark and keeps it.
+    void OfferToSave(const QString& companyName, const QString& companyCode, const QString& number);
 
     void RequeryFromHistory();
     void ShowHistoryMenu();
     void DeleteHistoryRecord();
     void DeleteAllHistory();
 
-    ReportList* 超级列表框2;
-    QLabel* 透明标签3;
+    // Where the time of a saved query comes from; tests set their own.
+    void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
+
+    ReportList* historyList;
+    QLabel* hintLabel;
     // Only ever popped up over the history list, so no menu bar shows it.
-    QMenu* 菜单;
-    QAction* 删除该记录;
-    QAction* 全部删除;
+    QMenu* historyMenu;
+    QAction* deleteRecordAction;
+    QAction* deleteAllAction;
+
+signals:
+    void requeryRequested(const QString& companyName, const QString& companyCode, const QString& number);
+    // The file holds what the program cannot go on with; the message says what.
+    void historyDamaged(const QString& message);
 
 private:
-    // The company and number of the record behind the selected row, as the file holds them now;
-    // false when it is gone or could not be read.
-    bool ReadSelectedRecord(HistoryRecord& record);
+    // The record behind the selected row as the file holds it now; nothing when it is gone or could
+    // not be read.
+    std::optional<HistoryRecord> ReadSelectedRecord();
 
-    TabControl& tabs_;
     Dialogs& dialogs_;
-    HistoryStore& store_;
-    QueryPage& queryPage_;
+    HistoryRepository repository_;
+    HistoryModel model_;
+    std::function<LocalTime()> clock_ = CurrentLocalTime;
 };
 
 }  // namespace yjx

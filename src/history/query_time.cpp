@@ -1,9 +1,6 @@
 #include "history/query_time.h"
 
 #include <QDateTime>
-#include <string>
-
-#include "platform/text/codec.h"
 
 namespace yjx {
 
@@ -14,17 +11,16 @@ LocalTime CurrentLocalTime() {
     return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
 }
 
-Text FormatQueryTime(const LocalTime& t) {
-    const auto n = [](int value) { return std::to_string(value); };
-    std::string text = n(t.year) + "年" + n(t.month) + "月" + n(t.day) + "日";
+QString FormatQueryTime(const LocalTime& t) {
+    QString text = QStringLiteral("%1年%2月%3日").arg(t.year).arg(t.month).arg(t.day);
     if (t.second != 0) {
-        text += n(t.hour) + "时" + n(t.minute) + "分" + n(t.second) + "秒";
+        text += QStringLiteral("%1时%2分%3秒").arg(t.hour).arg(t.minute).arg(t.second);
     } else if (t.minute != 0) {
-        text += n(t.hour) + "时" + n(t.minute) + "分";
+        text += QStringLiteral("%1时%2分").arg(t.hour).arg(t.minute);
     } else if (t.hour != 0) {
-        text += n(t.hour) + "时";
+        text += QStringLiteral("%1时").arg(t.hour);
     }
-    return Gbk(text);
+    return text;
 }
 
 }  // namespace yjx

@@ -1,7 +1,7 @@
 // The time a query was kept, as the history shows it.
 #pragma once
 
-#include "platform/text/text.h"
+#include <QString>
 
 namespace yjx {
 
@@ -14,6 +14,6 @@ LocalTime CurrentLocalTime();
 
 // "2013年6月9日6时9分37秒": the date always; then the time down to its last part that is not
 // zero, with no leading zeros; midnight gives the date alone.
-Text FormatQueryTime(const LocalTime& time);
+QString FormatQueryTime(const LocalTime& time);
 
 }  // namespace yjx

@@ -1,30 +1,26 @@
 // The 62 courier companies the program knows: a display name and the service's code for each.
 #pragma once
 
-#include <string_view>
-
-#include "platform/text/text.h"
+#include <QByteArrayView>
+#include <QStringList>
 
 namespace yjx {
 
 // Table row r (counted from 1, as the company selector's item values count) is element r - 1 of
-// both arrays.
+// both lists.
 struct CourierTable {
-    TextArray names;
-    TextArray codes;
+    QStringList names;
+    QStringList codes;
 
     // The code of table row r; empty outside the table.
-    Text Code(int row) const {
-        return row >= 1 && row <= static_cast<int>(codes.size()) ? codes[static_cast<std::size_t>(row - 1)]
-                                                                 : Text();
-    }
+    QString Code(int row) const { return row >= 1 && row <= codes.size() ? codes[row - 1] : QString(); }
 };
 
 // The table as stored: GBK lines "name----code" joined by CR LF.
-std::string_view StoredCourierTable();
+QByteArrayView StoredCourierTable();
 
-// Appends every row of `stored` to the arrays; true when both end with the same size. A line
+// Appends every row of `stored` to the table; true when both lists end with the same size. A line
 // without "----" stops the build with false, so that a broken table never reaches the selector.
-bool BuildCourierTable(TextArray& names, TextArray& codes, std::string_view stored = StoredCourierTable());
+bool BuildCourierTable(CourierTable& table, QByteArrayView stored = StoredCourierTable());
 
 }  // namespace yjx

@@ -2,27 +2,26 @@
 // timestamp and sign = lower-case hex MD5 of secret + number + timestamp; a JSON answer; HTTPS.
 #pragma once
 
+#include <QString>
+
 #include "tracking/tracking_provider.h"
 
 namespace yjx {
 
 class IckdSignedProvider final : public TrackingProvider {
 public:
-    IckdSignedProvider(std::string host, std::string id, std::string secret)
+    IckdSignedProvider(QString host, QString id, QString secret)
         : host_(std::move(host)), id_(std::move(id)), secret_(std::move(secret)) {}
 
-    Text Name() const override;
-    HttpRequest BuildRequest(const std::string& companyCode, const Text& trackingNumber,
+    QString Name() const override;
+    HttpRequest BuildRequest(const QString& companyCode, const QString& trackingNumber,
                              std::int64_t unixTime) const override;
-    TrackingResult ReadAnswer(FetchResult received) const override;
-
-    // The documented meaning of an errCode; empty for one the document does not list.
-    static Text ErrorText(long long errCode);
+    TrackingResult ReadAnswer(const FetchResult& received) const override;
 
 private:
-    std::string host_;
-    std::string id_;
-    std::string secret_;
+    QString host_;
+    QString id_;
+    QString secret_;
 };
 
 }  // namespace yjx

@@ -3,85 +3,85 @@
 // published company-code list of the open API ("API URL 所支持的快递公司及参数说明"), and, for a company
 // renamed since, from its current code table as published in 2020. A company that none of them lists
 // is left empty: the program then says so instead of sending a code the service would not know.
+#include <QStringView>
 #include <array>
-#include <string_view>
 #include <utility>
 
-#include "tracking/tracking_provider.h"
+#include "tracking/kuaidi100_provider.h"
 
 namespace yjx {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 62> kCodes{{
-    {"ems", "ems"},
-    {"shentong", "shentong"},
-    {"yuantong", "yuantong"},
-    {"zhongtong", "zhongtong"},
-    {"huitong", "huitongkuaidi"},  // 汇通, now 百世快递
-    {"tiantian", "tiantian"},
-    {"yunda", "yunda"},
-    {"shunfeng", "shunfeng"},
-    {"zhaijisong", "zhaijisong"},
-    {"cces", "cces"},
-    {"pingyou", "youzhengguonei"},  // 邮政包裹/平邮/挂号信
-    {"xingchen", "xingchengjibian"},
-    {"sure", "suer"},
-    {"kuaijie", "kuaijiesudi"},
-    {"zhongtie", "ztky"},  // the older list's "zhongtiewuliu" gave way to this
-    {"aae", "aae"},
-    {"anjie", ""},  // not in 快递100's lists
-    {"anxinda", "anxindakuaixi"},
-    {"chengguang", ""},  // not in 快递100's lists
-    {"datian", "datianwuliu"},
-    {"debang", "debangwuliu"},
-    {"dhl", "dhl"},
-    {"dpex", "dpex"},
-    {"dsu", "dsukuaidi"},
-    {"fedex", "fedex"},
-    {"fedexcn", "lianbangkuaidi"},  // FedEx within China
-    {"feihang", "yuanfeihangwuliu"},
-    {"fengda", ""},  // not in 快递100's lists
-    {"fkd", "feikangda"},
-    {"fkdex", "feikuaida"},
-    {"huayu", "tiandihuayu"},
-    {"jiaji", "jiajiwuliu"},
-    {"jiayi", "jiayiwuliu"},
-    {"jiayunmei", "jiayunmeiwuliu"},
-    {"jinyue", "jinyuekuaidi"},
-    {"lianhaotong", "lianhaowuliu"},
-    {"longbang", "longbanwuliu"},
-    {"minhang", "minghangkuaidi"},
-    {"nengda", "ganzhongnengda"},
-    {"ocs", "ocs"},
-    {"quanchen", "quanchenkuaidi"},
-    {"quanfeng", "quanfengkuaidi"},
-    {"quanritong", "quanritongkuaidi"},
-    {"quanyi", "quanyikuaidi"},
-    {"rufeng", "rufengda"},
-    {"shengfeng", "shengfengwuliu"},
-    {"shenghui", "shenghuiwuliu"},
-    {"tnt", "tnt"},
-    {"ups", "ups"},
-    {"wanjia", "wanjiawuliu"},
-    {"xinbang", "xinbangwuliu"},
-    {"xinfeihong", "xinhongyukuaidi"},  // 鑫飞鸿
-    {"xinfeng", "xinfengwuliu"},
-    {"yafeng", "yafengsudi"},
-    {"yibang", "yibangwuliu"},
-    {"yousu", "youshuwuliu"},
-    {"yuancheng", "yuanchengwuliu"},
-    {"yuanzhi", "yuanzhijiecheng"},
-    {"yuefeng", "yuefengwuliu"},
-    {"yuntong", "yuntongkuaidi"},
-    {"ywfex", "yuanweifeng"},
-    {"zhongyou", "zhongyouwuliu"},
+constexpr std::array<std::pair<QStringView, QStringView>, 62> kCodes{{
+    {u"ems", u"ems"},
+    {u"shentong", u"shentong"},
+    {u"yuantong", u"yuantong"},
+    {u"zhongtong", u"zhongtong"},
+    {u"huitong", u"huitongkuaidi"},  // 汇通, now 百世快递
+    {u"tiantian", u"tiantian"},
+    {u"yunda", u"yunda"},
+    {u"shunfeng", u"shunfeng"},
+    {u"zhaijisong", u"zhaijisong"},
+    {u"cces", u"cces"},
+    {u"pingyou", u"youzhengguonei"},  // 邮政包裹/平邮/挂号信
+    {u"xingchen", u"xingchengjibian"},
+    {u"sure", u"suer"},
+    {u"kuaijie", u"kuaijiesudi"},
+    {u"zhongtie", u"ztky"},  // the older list's "zhongtiewuliu" gave way to this
+    {u"aae", u"aae"},
+    {u"anjie", u""},  // not in 快递100's lists
+    {u"anxinda", u"anxindakuaixi"},
+    {u"chengguang", u""},  // not in 快递100's lists
+    {u"datian", u"datianwuliu"},
+    {u"debang", u"debangwuliu"},
+    {u"dhl", u"dhl"},
+    {u"dpex", u"dpex"},
+    {u"dsu", u"dsukuaidi"},
+    {u"fedex", u"fedex"},
+    {u"fedexcn", u"lianbangkuaidi"},  // FedEx within China
+    {u"feihang", u"yuanfeihangwuliu"},
+    {u"fengda", u""},  // not in 快递100's lists
+    {u"fkd", u"feikangda"},
+    {u"fkdex", u"feikuaida"},
+    {u"huayu", u"tiandihuayu"},
+    {u"jiaji", u"jiajiwuliu"},
+    {u"jiayi", u"jiayiwuliu"},
+    {u"jiayunmei", u"jiayunmeiwuliu"},
+    {u"jinyue", u"jinyuekuaidi"},
+    {u"lianhaotong", u"lianhaowuliu"},
+    {u"longbang", u"longbanwuliu"},
+    {u"minhang", u"minghangkuaidi"},
+    {u"nengda", u"ganzhongnengda"},
+    {u"ocs", u"ocs"},
+    {u"quanchen", u"quanchenkuaidi"},
+    {u"quanfeng", u"quanfengkuaidi"},
+    {u"quanritong", u"quanritongkuaidi"},
+    {u"quanyi", u"quanyikuaidi"},
+    {u"rufeng", u"rufengda"},
+    {u"shengfeng", u"shengfengwuliu"},
+    {u"shenghui", u"shenghuiwuliu"},
+    {u"tnt", u"tnt"},
+    {u"ups", u"ups"},
+    {u"wanjia", u"wanjiawuliu"},
+    {u"xinbang", u"xinbangwuliu"},
+    {u"xinfeihong", u"xinhongyukuaidi"},  // 鑫飞鸿
+    {u"xinfeng", u"xinfengwuliu"},
+    {u"yafeng", u"yafengsudi"},
+    {u"yibang", u"yibangwuliu"},
+    {u"yousu", u"youshuwuliu"},
+    {u"yuancheng", u"yuanchengwuliu"},
+    {u"yuanzhi", u"yuanzhijiecheng"},
+    {u"yuefeng", u"yuefengwuliu"},
+    {u"yuntong", u"yuntongkuaidi"},
+    {u"ywfex", u"yuanweifeng"},
+    {u"zhongyou", u"zhongyouwuliu"},
 }};
 
 }  // namespace
 
-std::string Kuaidi100CompanyCode(std::string_view classicCode) {
+QString Kuaidi100CompanyCode(QStringView classicCode) {
     for (const auto& [classic, code] : kCodes) {
-        if (classic == classicCode) return std::string(code);
+        if (classic == classicCode) return code.toString();
     }
     return {};
 }

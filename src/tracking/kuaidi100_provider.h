@@ -2,25 +2,31 @@
 // of com and num) and sign = upper-case hex MD5 of param + key + customer; a JSON answer; HTTPS.
 #pragma once
 
+#include <QString>
+#include <QStringView>
+
 #include "tracking/tracking_provider.h"
 
 namespace yjx {
 
+// 快递100's code for a built-in courier's classic code; empty for a company it does not carry.
+QString Kuaidi100CompanyCode(QStringView classicCode);
+
 class Kuaidi100Provider final : public TrackingProvider {
 public:
-    Kuaidi100Provider(std::string host, std::string customer, std::string key)
+    Kuaidi100Provider(QString host, QString customer, QString key)
         : host_(std::move(host)), customer_(std::move(customer)), key_(std::move(key)) {}
 
-    Text Name() const override;
-    std::optional<std::string> CompanyCode(const Text& classicCode) const override;
-    HttpRequest BuildRequest(const std::string& companyCode, const Text& trackingNumber,
+    QString Name() const override;
+    std::optional<QString> CompanyCode(const QString& classicCode) const override;
+    HttpRequest BuildRequest(const QString& companyCode, const QString& trackingNumber,
                              std::int64_t unixTime) const override;
-    TrackingResult ReadAnswer(FetchResult received) const override;
+    TrackingResult ReadAnswer(const FetchResult& received) const override;
 
 private:
-    std::string host_;
-    std::string customer_;
-    std::string key_;
+    QString host_;
+    QString customer_;
+    QString key_;
 };
 
 }  // namespace yjx

@@ -1,32 +1,25 @@
 #include "tracking/provider_support.h"
 
-#include <QByteArray>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <algorithm>
 
-#include "platform/text/codec.h"
+#include "platform/text/shown_text.h"
 
 namespace yjx {
-namespace {
 
-constexpr qsizetype kShownCharacters = 200;
-
-}  // namespace
-
-std::optional<QJsonObject> JsonObjectOf(std::string_view body) {
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (body.substr(0, kBom.size()) == kBom) body.remove_prefix(kBom.size());
+std::optional<QJsonObject> JsonObjectOf(QByteArrayView body) {
+    if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
     QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(body.data(), static_cast<qsizetype>(body.size())), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(body.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     return document.object();
 }
 
 long long IntegerField(const QJsonObject& object, const char* name, long long fallback) {
-    const QJsonValue value = object.value(QLatin1String(name));
+    const QJsonValue value = object.value(QLatin1StringView(name));
     // Clamped first: a number past what long long holds would make the conversion undefined, and a
     // huge error code must stay an error code.
     if (value.isDouble()) return static_cast<long long>(std::clamp(value.toDouble(), -9e15, 9e15));
@@ -39,49 +32,51 @@ long long IntegerField(const QJsonObject& object, const char* name, long long fa
 }
 
 QString StringField(const QJsonObject& object, const char* name) {
-    const QJsonValue value = object.value(QLatin1String(name));
+    const QJsonValue value = object.value(QLatin1StringView(name));
     if (value.isString()) return value.toString();
     if (value.isDouble()) return QString::number(value.toDouble(), 'g', 17);
     return {};
 }
 
-void AppendSteps(const QJsonObject& answer, TrackingResult& result) {
-    std::vector<std::pair<Text, Text>> steps;
-    for (const QJsonValue& item : answer.value(QLatin1String("data")).toArray()) {
+QList<TrackingStep> JsonSteps(const QJsonObject& answer) {
+    QList<TrackingStep> steps;
+    for (const QJsonValue& item : answer.value(QLatin1StringView("data")).toArray()) {
         if (!item.isObject()) continue;
         const QJsonObject step = item.toObject();
         QString time = StringField(step, "time");
         if (time.isEmpty()) time = StringField(step, "ftime");
-        const QString context = StringField(step, "context");
+        QString context = StringField(step, "context");
         if (time.isEmpty() && context.isEmpty()) continue;
-        steps.emplace_back(FromQString(time), FromQString(context));
+        steps.append({std::move(time), std::move(context)});
     }
-    AddSteps(result, steps);
+    return steps;
 }
 
-Text ShownServiceText(const QString& message, const std::vector<std::string>& secrets) {
+QString ShownServiceText(const QString& message, const QStringList& secrets) {
     QString text;
-    for (const QChar c : message) text += c.category() == QChar::Other_Control ? QChar(' ') : c;
-    for (const std::string& secret : secrets) {
-        if (!secret.empty())
-            text.replace(QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size())), "***");
+    text.reserve(message.size());
+    for (const QChar c : message) text += c.category() == QChar::Other_Control ? QChar(u' ') : c;
+    for (const QString& secret : secrets) {
+        if (!secret.isEmpty()) text.replace(secret, QStringLiteral("***"));
     }
-    text = text.simplified();
-    if (text.size() > kShownCharacters) text = text.left(kShownCharacters) + QStringLiteral("…");
-    return FromQString(text);
+    return ShownText(text.simplified());
 }
 
-std::string PercentEncoded(std::string_view utf8) {
-    return QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())).toPercentEncoding().toStdString();
+QByteArray PercentEncoded(const QString& text) {
+    return text.toUtf8().toPercentEncoding();
 }
 
-TrackingResult FailedAnswer(std::string reason) {
+QByteArray Md5Hex(QByteArrayView bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+TrackingResult FailedAnswer(QString reason) {
     TrackingResult result;
     result.reason = std::move(reason);
     return result;
 }
 
-TrackingResult RefusedAnswer(std::string reason, Text shownReason) {
+TrackingResult RefusedAnswer(QString reason, QString shownReason) {
     TrackingResult result = FailedAnswer(std::move(reason));
     result.shownReason = std::move(shownReason);
     return result;

@@ -2,39 +2,43 @@
 // service's own words made fit to show.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "tracking/tracking_result.h"
 
 namespace yjx {
 
 // The body as a JSON object (a leading UTF-8 BOM allowed); nothing for anything else.
-std::optional<QJsonObject> JsonObjectOf(std::string_view body);
+std::optional<QJsonObject> JsonObjectOf(QByteArrayView body);
 
 // A field the services send as a number or as a string of digits; `fallback` when absent or
 // neither.
 long long IntegerField(const QJsonObject& object, const char* name, long long fallback);
 QString StringField(const QJsonObject& object, const char* name);
 
-// Appends the `data` array's steps: each object's `time` (or `ftime`) and `context`.
-void AppendSteps(const QJsonObject& answer, TrackingResult& result);
+// The `data` array's steps: each object's `time` (or `ftime`) and `context`.
+QList<TrackingStep> JsonSteps(const QJsonObject& answer);
 
-// The service's message as one short line of GBK: control characters dropped, any of `secrets`
-// masked (a service that echoes the request must not put a credential on screen), at most 200
-// characters.
-Text ShownServiceText(const QString& message, const std::vector<std::string>& secrets);
+// The service's message as one line: control characters dropped, any of `secrets` masked (a
+// service that echoes the request must not put a credential on screen or in the log), shortened as
+// ShownText shortens.
+QString ShownServiceText(const QString& message, const QStringList& secrets);
 
-// RFC 3986 percent-encoding of UTF-8 bytes: unreserved characters stay, every other byte is %XX.
-std::string PercentEncoded(std::string_view utf8);
+// RFC 3986 percent-encoding of the text's UTF-8: unreserved characters stay, every other byte is %XX.
+QByteArray PercentEncoded(const QString& text);
+
+// Lower-case hex MD5 of the bytes.
+QByteArray Md5Hex(QByteArrayView bytes);
 
 // A failed result whose reason is for logs alone.
-TrackingResult FailedAnswer(std::string reason);
+TrackingResult FailedAnswer(QString reason);
 // A failed result that tells the user the service's reason.
-TrackingResult RefusedAnswer(std::string reason, Text shownReason);
+TrackingResult RefusedAnswer(QString reason, QString shownReason);
 
 }  // namespace yjx

@@ -7,27 +7,25 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "platform/text/codec.h"
-
 namespace yjx {
 namespace {
 
-constexpr char kGroup[] = "tracking";
-const QStringList kKeys = {"provider", "host", "key", "id", "secret", "customer", "ca_file"};
+const QString kGroup = QStringLiteral("tracking");
+const QStringList kKeys = {QStringLiteral("provider"), QStringLiteral("host"),   QStringLiteral("key"),
+                           QStringLiteral("id"),       QStringLiteral("secret"), QStringLiteral("customer"),
+                           QStringLiteral("ca_file")};
 
 struct Reader {
     QSettings& file;
     std::vector<SettingsProblem>& problems;
 
-    void Problem(const QString& key, const char* reason) {
-        problems.push_back({key.toStdString(), Gbk(reason)});
-    }
+    void Problem(const QString& key, const QString& reason) { problems.push_back({key, reason}); }
 
     // The trimmed text of a key; a value Qt split at its commas is refused, not glued back.
     QString Value(const QString& key) {
         const QVariant value = file.value(key);
         if (value.typeId() == QMetaType::QStringList) {
-            Problem(key, "含有逗号的值须用双引号括起来");
+            Problem(key, QStringLiteral("含有逗号的值须用双引号括起来"));
             return {};
         }
         return value.toString().trimmed();
@@ -36,7 +34,7 @@ struct Reader {
     QString Required(const QString& key) {
         QString value = Value(key);
         if (value.isEmpty() && file.value(key).typeId() != QMetaType::QStringList)
-            Problem(key, file.contains(key) ? "不能为空" : "缺少此项");
+            Problem(key, file.contains(key) ? QStringLiteral("不能为空") : QStringLiteral("缺少此项"));
         return value;
     }
 };
@@ -85,10 +83,6 @@ int UnreadableLine(const QString& path) {
     return 0;
 }
 
-std::string Utf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 }  // namespace
 
 SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings& builtIn) {
@@ -99,75 +93,83 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
     std::vector<SettingsProblem>& problems = reading.problems;
     Reader read{file, problems};
     if (!QFileInfo(path).isReadable() || file.status() == QSettings::AccessError) {
-        problems.push_back({kSettingsFileName, Gbk("无法读取此文件")});
+        read.Problem(QString::fromLatin1(kSettingsFileName), QStringLiteral("无法读取此文件"));
         return reading;
     }
     // Qt's reader passes over a line that is neither a key nor a section; the user should hear of it.
     if (const int line = UnreadableLine(path)) {
-        problems.push_back({kSettingsFileName, Gbk("第 ") + std::to_string(line) +
-                                                   Gbk(" 行既不是“名称 = 值”,也不是“[节名]”或注释")});
+        read.Problem(QString::fromLatin1(kSettingsFileName),
+                     QStringLiteral("第 %1 行既不是“名称 = 值”,也不是“[节名]”或注释").arg(line));
         return reading;
     }
     if (file.status() == QSettings::FormatError) {
-        problems.push_back(
-            {kSettingsFileName, Gbk("文件格式有误:每行应为“名称 = 值”、“[节名]”或以分号开头的注释")});
+        read.Problem(QString::fromLatin1(kSettingsFileName),
+                     QStringLiteral("文件格式有误:每行应为“名称 = 值”、“[节名]”或以分号开头的注释"));
         return reading;
     }
     for (const QString& key : file.allKeys()) {
         const QStringList parts = key.split(QLatin1Char('/'));
-        if (parts.size() != 2 || parts[0] != QLatin1String(kGroup) || !kKeys.contains(parts[1]))
-            read.Problem(key,
-                         "未知的设置项(可用的是 [tracking] 节中的 "
-                         "provider、host、key、id、secret、customer、ca_file)");
+        if (parts.size() != 2 || parts[0] != kGroup || !kKeys.contains(parts[1]))
+            read.Problem(key, QStringLiteral("未知的设置项(可用的是 [tracking] 节中的 "
+                                             "provider、host、key、id、secret、customer、ca_file)"));
     }
 
     file.beginGroup(kGroup);
     TrackingSettings settings = builtIn;
-    const QString provider = read.Value("provider").toLower();
-    QString defaultHost = QString::fromStdString(builtIn.host);
-    if (provider.isEmpty() || provider == QLatin1String("classic")) {
+    const QString provider = read.Value(QStringLiteral("provider")).toLower();
+    QString defaultHost = builtIn.host;
+    const QString keyEntry = QStringLiteral("key");
+    const QString visibleOnly = QStringLiteral("不能含有空白或控制字符");
+    if (provider.isEmpty() || provider == QLatin1StringView("classic")) {
         settings.provider = ProviderKind::Classic;
-        if (file.contains("key")) {
-            const QString key = read.Required("key");
-            if (!AllOf(key, IsAsciiLetterOrDigit)) read.Problem("key", "只能由字母和数字组成");
-            settings.accessKey = key.toStdString();
+        if (file.contains(keyEntry)) {
+            const QString key = read.Required(keyEntry);
+            if (!AllOf(key, IsAsciiLetterOrDigit))
+                read.Problem(keyEntry, QStringLiteral("只能由字母和数字组成"));
+            settings.accessKey = key;
         }
-    } else if (provider == QLatin1String("ickd-signed")) {
+    } else if (provider == QLatin1StringView("ickd-signed")) {
         settings.provider = ProviderKind::IckdSigned;
         defaultHost = QStringLiteral("api.ickd.cn");
-        const QString id = read.Required("id");
-        if (!id.isEmpty() && !AllOf(id, IsAsciiDigit)) read.Problem("id", "必须是数字");
-        settings.id = Utf8(id);
-        const QString secret = read.Required("secret");
-        if (!AllOf(secret, IsVisible)) read.Problem("secret", "不能含有空白或控制字符");
-        settings.secret = Utf8(secret);
-    } else if (provider == QLatin1String("kuaidi100")) {
+        const QString id = read.Required(QStringLiteral("id"));
+        if (!id.isEmpty() && !AllOf(id, IsAsciiDigit))
+            read.Problem(QStringLiteral("id"), QStringLiteral("必须是数字"));
+        settings.id = id;
+        const QString secret = read.Required(QStringLiteral("secret"));
+        if (!AllOf(secret, IsVisible)) read.Problem(QStringLiteral("secret"), visibleOnly);
+        settings.secret = secret;
+    } else if (provider == QLatin1StringView("kuaidi100")) {
         settings.provider = ProviderKind::Kuaidi100;
         defaultHost = QStringLiteral("poll.kuaidi100.com");
-        const QString customer = read.Required("customer");
-        if (!AllOf(customer, IsVisible)) read.Problem("customer", "不能含有空白或控制字符");
-        settings.customer = Utf8(customer);
-        const QString key = read.Required("key");
-        if (!AllOf(key, IsVisible)) read.Problem("key", "不能含有空白或控制字符");
-        settings.secret = Utf8(key);
+        const QString customer = read.Required(QStringLiteral("customer"));
+        if (!AllOf(customer, IsVisible)) read.Problem(QStringLiteral("customer"), visibleOnly);
+        settings.customer = customer;
+        const QString key = read.Required(keyEntry);
+        if (!AllOf(key, IsVisible)) read.Problem(keyEntry, visibleOnly);
+        settings.secret = key;
     } else {
-        problems.push_back({"provider", Gbk("未知的查询接口“") + FromQString(provider.left(40)) +
-                                            Gbk("”(可选 classic、ickd-signed、kuaidi100)")});
+        read.Problem(QStringLiteral("provider"),
+                     QStringLiteral("未知的查询接口“%1”(可选 classic、ickd-signed、kuaidi100)")
+                         .arg(provider.left(40)));
     }
 
-    const QString host = file.contains("host") ? read.Required("host") : defaultHost;
-    if (!host.isEmpty() && !IsHost(host)) read.Problem("host", "应为主机名或地址,可带“:端口”");
-    settings.host = host.toStdString();
+    const QString hostEntry = QStringLiteral("host");
+    const QString host = file.contains(hostEntry) ? read.Required(hostEntry) : defaultHost;
+    if (!host.isEmpty() && !IsHost(host))
+        read.Problem(hostEntry, QStringLiteral("应为主机名或地址,可带“:端口”"));
+    settings.host = host;
 
-    if (file.contains("ca_file")) {
-        QString caFile = read.Required("ca_file");
+    const QString caFileEntry = QStringLiteral("ca_file");
+    if (file.contains(caFileEntry)) {
+        QString caFile = read.Required(caFileEntry);
         if (!caFile.isEmpty()) {
             // A relative path is taken from the settings file's folder, not from wherever the program
             // was started.
             caFile = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(caFile);
             const QFileInfo info(caFile);
-            if (!info.isFile() || !info.isReadable()) read.Problem("ca_file", "找不到此文件或无法读取");
-            settings.fetch.caFile = QDir::toNativeSeparators(caFile).toLocal8Bit().toStdString();
+            if (!info.isFile() || !info.isReadable())
+                read.Problem(caFileEntry, QStringLiteral("找不到此文件或无法读取"));
+            settings.fetch.caFile = QDir::toNativeSeparators(caFile);
         }
     }
     file.endGroup();
@@ -176,10 +178,9 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
     return reading;
 }
 
-Text SettingsProblemsMessage(const std::vector<SettingsProblem>& problems) {
-    Text message = Gbk("youjixing.ini 中的设置有误,程序将使用内置的查询接口:");
-    for (const SettingsProblem& problem : problems)
-        message += "\n" + Utf8ToGbk(problem.key) + Gbk(":") + problem.reason;
+QString SettingsProblemsMessage(const std::vector<SettingsProblem>& problems) {
+    QString message = QStringLiteral("youjixing.ini 中的设置有误,程序将使用内置的查询接口:");
+    for (const SettingsProblem& problem : problems) message += u'\n' + problem.key + u':' + problem.reason;
     return message;
 }
 

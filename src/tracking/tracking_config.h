@@ -3,10 +3,8 @@
 #pragma once
 
 #include <QString>
-#include <string>
 #include <vector>
 
-#include "platform/text/text.h"
 #include "tracking/tracking_settings.h"
 
 namespace yjx {
@@ -15,8 +13,8 @@ inline constexpr char kSettingsFileName[] = "youjixing.ini";
 
 // One thing wrong in the file: the key it concerns and why, in Chinese. Never a value of it.
 struct SettingsProblem {
-    std::string key;
-    Text reason;
+    QString key;
+    QString reason;
 };
 
 struct SettingsReading {
@@ -29,6 +27,6 @@ struct SettingsReading {
 SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings& builtIn);
 
 // The one start-up message about the problems.
-Text SettingsProblemsMessage(const std::vector<SettingsProblem>& problems);
+QString SettingsProblemsMessage(const std::vector<SettingsProblem>& problems);
 
 }  // namespace yjx

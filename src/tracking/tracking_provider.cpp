@@ -1,7 +1,5 @@
 #include "tracking/tracking_provider.h"
 
-#include <QCryptographicHash>
-
 #include "tracking/classic_provider.h"
 #include "tracking/ickd_signed_provider.h"
 #include "tracking/kuaidi100_provider.h"
@@ -18,13 +16,6 @@ std::unique_ptr<TrackingProvider> MakeTrackingProvider(const TrackingSettings& s
             break;
     }
     return std::make_unique<ClassicProvider>(settings.host, settings.accessKey);
-}
-
-std::string Md5Hex(std::string_view bytes) {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                                    QCryptographicHash::Md5)
-        .toHex()
-        .toStdString();
 }
 
 }  // namespace yjx

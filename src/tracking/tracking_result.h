@@ -1,19 +1,14 @@
 // What a tracking query brings back: the parcel's steps in answer order, or why there are none.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/text/text.h"
+#include <QList>
+#include <QString>
 
 namespace yjx {
 
-// Views of the result's text: a long answer is held once, however many steps it has.
 struct TrackingStep {
-    std::string_view time;  // as the service wrote it, never interpreted
-    std::string_view description;
+    QString time;  // as the service wrote it, never interpreted
+    QString description;
 };
 
 struct TrackingResult {
@@ -24,18 +19,14 @@ struct TrackingResult {
         Unserved,   // the service in use does not carry this company: nothing was sent
     };
     Outcome outcome = Outcome::Failed;
-    std::vector<TrackingStep> steps;
-    std::string reason;  // why it failed, for tests and logs, never shown
+    QList<TrackingStep> steps;
+    // Why it failed, for the log; never a credential.
+    QString reason = {};
     // The service's own reason for a structured failure, in Chinese, for the user; empty when
     // nothing but "query failed" can be said.
-    Text shownReason = {};
-    // What the steps are views of: the answer itself, or the texts read out of it.
-    std::shared_ptr<const std::string> text = {};
+    QString shownReason = {};
 
     bool Found() const { return outcome == Outcome::Found; }
 };
-
-// Adds steps whose texts are held elsewhere: they are copied into the result's own text.
-void AddSteps(TrackingResult& result, const std::vector<std::pair<Text, Text>>& steps);
 
 }  // namespace yjx

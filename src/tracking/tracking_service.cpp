@@ -2,55 +2,62 @@
 
 #include <QDateTime>
 
-#include "platform/text/codec.h"
 #include "tracking_build_settings.h"
 
+Q_LOGGING_CATEGORY(lcTracking, "youjixing.tracking")
+
 namespace yjx {
+namespace {
+
+TrackingResult Ask(const TrackingProvider& provider, HttpClient& http, const TrackingSettings& settings,
+                   const QString& companyCode, const QString& trackingNumber) {
+    TrackingResult result;
+    const std::optional<QString> code = provider.CompanyCode(companyCode);
+    if (!code) {
+        result.outcome = TrackingResult::Outcome::Unserved;
+        result.reason = QStringLiteral("the service does not carry ") + companyCode;
+        result.shownReason = QStringLiteral("当前的查询接口(%1)不支持查询该快递公司").arg(provider.Name());
+        return result;
+    }
+    const std::int64_t now = settings.unixClock ? settings.unixClock() : QDateTime::currentSecsSinceEpoch();
+    const FetchResult fetched = http.Fetch(provider.BuildRequest(*code, trackingNumber, now));
+    switch (fetched.outcome) {
+        case FetchResult::Outcome::Cancelled:
+            result.outcome = TrackingResult::Outcome::Cancelled;
+            result.reason = QStringLiteral("cancelled");
+            return result;
+        case FetchResult::Outcome::GaveUp:
+            result.reason = QStringLiteral("no answer within the wait");
+            return result;
+        case FetchResult::Outcome::Failed:
+            result.reason = QStringLiteral("transfer failed: ") + fetched.error;
+            return result;
+        case FetchResult::Outcome::Received:
+            break;
+    }
+    return provider.ReadAnswer(fetched);
+}
+
+}  // namespace
 
 TrackingSettings BuiltInTrackingSettings() {
-    return {kTrackingHost, kTrackingAccessKey, {}};
+    return {QString::fromLatin1(kTrackingHost), QString::fromLatin1(kTrackingAccessKey)};
 }
 
 TrackingService::TrackingService(TrackingSettings settings)
     : settings_(std::move(settings)), provider_(MakeTrackingProvider(settings_)), http_(settings_.fetch) {}
 
-Text TrackingService::Credit() const {
-    return Gbk("查询端口由") + provider_->Name() + Gbk("提供");
+QString TrackingService::Credit() const {
+    return QStringLiteral("查询端口由%1提供").arg(provider_->Name());
 }
 
-TrackingResult TrackingService::TrackingQuery(const Text& companyCode, const Text& trackingNumber) {
-    TrackingResult result;
-    const std::optional<std::string> code = provider_->CompanyCode(companyCode);
-    if (!code) {
-        result.outcome = TrackingResult::Outcome::Unserved;
-        result.reason = "the service does not carry " + companyCode;
-        result.shownReason = Gbk("当前的查询接口(") + provider_->Name() + Gbk(")不支持查询该快递公司");
-        return result;
-    }
-    const std::int64_t now = settings_.unixClock ? settings_.unixClock() : QDateTime::currentSecsSinceEpoch();
-    HttpRequest request = provider_->BuildRequest(*code, trackingNumber, now);
-    // Shared with the transfer's thread, which may outlive this call when the wait gives up.
-    const std::shared_ptr<AnswerReader> reader = provider_->StartReading();
-    if (reader)
-        request.onReceived = [reader](std::string_view soFar, std::size_t announced) {
-            reader->Arrived(soFar, announced);
-        };
-    FetchResult fetched = http_.Fetch(request);
-    switch (fetched.outcome) {
-        case FetchResult::Outcome::Cancelled:
-            result.outcome = TrackingResult::Outcome::Cancelled;
-            result.reason = "cancelled";
-            return result;
-        case FetchResult::Outcome::GaveUp:
-            result.reason = "no answer within the wait";
-            return result;
-        case FetchResult::Outcome::Failed:
-            result.reason = "transfer failed: " + fetched.error;
-            return result;
-        case FetchResult::Outcome::Received:
-            break;
-    }
-    return reader ? reader->Finish(std::move(fetched)) : provider_->ReadAnswer(std::move(fetched));
+TrackingResult TrackingService::TrackingQuery(const QString& companyCode, const QString& trackingNumber) {
+    TrackingResult result = Ask(*provider_, http_, settings_, companyCode, trackingNumber);
+    // The reasons hold no credential and no request URL: the classic one carries the key.
+    if (result.outcome == TrackingResult::Outcome::Failed ||
+        result.outcome == TrackingResult::Outcome::Unserved)
+        qCWarning(lcTracking).noquote() << provider_->Name() << "query failed:" << result.reason;
+    return result;
 }
 
 }  // namespace yjx

@@ -1,12 +1,11 @@
 // Which tracking service the program asks, and how: built in, or read from youjixing.ini.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "platform/http/http_client.h"
-#include "platform/text/text.h"
 
 namespace yjx {
 
@@ -17,13 +16,13 @@ enum class ProviderKind {
 };
 
 struct TrackingSettings {
-    std::string host;  // may carry a port: "127.0.0.1:8080"
-    Text accessKey;    // the classic form's key
-    FetchOptions fetch;
+    QString host;       // may carry a port: "127.0.0.1:8080"
+    QString accessKey;  // the classic form's key
+    FetchOptions fetch = {};
     ProviderKind provider = ProviderKind::Classic;
-    std::string id = {};        // the signed form's numeric id
-    std::string secret = {};    // the signed form's secret, or 快递100's key
-    std::string customer = {};  // 快递100's customer code
+    QString id = {};        // the signed form's numeric id
+    QString secret = {};    // the signed form's secret, or 快递100's key
+    QString customer = {};  // 快递100's customer code
     // Seconds since 1970 for the signed requests; empty for the system clock.
     std::function<std::int64_t()> unixClock = {};
 };

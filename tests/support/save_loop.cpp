@@ -1,43 +1,39 @@
-// Saves one new number after another through the window, as a user answering Yes each time would,
-// and prints each number once its success message is up: the moment a save counts as done.
-#include <QApplication>
+// Saves one new number after another into History.dat in the current directory, as the program
+// does for a user answering Yes each time (looked for, added, the history renumbered), and prints
+// each number once its add has returned: the moment the program reports a save as done.
+#include <QCoreApplication>
+#include <QLoggingCategory>
 #include <cstdio>
+#include <cstdlib>
 
-#include "app/main_window.h"
-#include "platform/text/codec.h"
-
-namespace {
-
-class AlwaysYes final : public yjx::Dialogs {
-public:
-    yjx::Answer MessageBox(const yjx::Text& text, yjx::MessageKind kind) override {
-        if (kind == yjx::MessageKind::Info) {
-            std::printf("acknowledged %s\n", yjx::GbkToUtf8(text).c_str());
-            std::fflush(stdout);
-        } else if (kind == yjx::MessageKind::Error) {
-            std::printf("error %s\n", yjx::GbkToUtf8(text).c_str());
-            std::fflush(stdout);
-        }
-        return yjx::Answer::Yes;
-    }
-    bool InputBox(const yjx::Text&, const yjx::Text&, const yjx::Text&, yjx::Text& value,
-                  yjx::InputMode) override {
-        value = "r";
-        return true;
-    }
-};
-
-}  // namespace
+#include "history/history_repository.h"
+#include "history/query_time.h"
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AlwaysYes dialogs;
-    yjx::MainWindow window(dialogs, {"127.0.0.1:9", "", {}});
-    window.OnCreated();
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("youjixing.history.warning=false"));
+    yjx::HistoryRepository repository;
+    if (!repository.Open(QString::fromUtf8(yjx::kHistoryFileName))) {
+        std::printf("error cannot open %s\n", yjx::kHistoryFileName);
+        return 1;
+    }
     const long first = argc > 1 ? std::atol(argv[1]) : 1;
     for (long i = first; i < first + 100000; ++i) {
-        window.History().OfferToSaveQuery({yjx::Gbk("EMS快递"), "ems", "N" + std::to_string(i)});
+        const QString number = QStringLiteral("N%1").arg(i);
+        if (repository.Contains(number).value_or(true)) continue;
+        const yjx::HistoryRecord record{0,
+                                        QStringLiteral("r"),
+                                        QStringLiteral("EMS快递"),
+                                        QStringLiteral("ems"),
+                                        number,
+                                        yjx::FormatQueryTime(yjx::CurrentLocalTime())};
+        if (repository.Add(record)) {
+            std::printf("acknowledged %s\n", qPrintable(number));
+        } else {
+            std::printf("error %s\n", qPrintable(repository.Reason()));
+        }
+        std::fflush(stdout);
+        repository.Renumber();
     }
     return 0;
 }

@@ -1,10 +1,8 @@
 #include "support/scripted_dialogs.h"
 
-#include "platform/text/codec.h"
-
 namespace yjx::test {
 
-Answer ScriptedDialogs::MessageBox(const Text& text, MessageKind kind) {
+Answer ScriptedDialogs::MessageBox(const QString& text, MessageKind kind) {
     shown.push_back({false, text, kind, {}});
     if (whileShown) whileShown(shown.back());
     if (answers.empty()) return Answer::Ok;
@@ -13,11 +11,11 @@ Answer ScriptedDialogs::MessageBox(const Text& text, MessageKind kind) {
     return answer;
 }
 
-bool ScriptedDialogs::InputBox(const Text& prompt, const Text& title, const Text&, Text& value, InputMode) {
+bool ScriptedDialogs::InputBox(const QString& prompt, const QString& title, const QString&, QString& value) {
     shown.push_back({true, title, {}, prompt});
     if (whileShown) whileShown(shown.back());
     if (inputs.empty()) return false;
-    const std::optional<Text> input = inputs.front();
+    const std::optional<QString> input = inputs.front();
     inputs.pop_front();
     if (!input) return false;
     value = *input;
@@ -27,7 +25,7 @@ bool ScriptedDialogs::InputBox(const Text& prompt, const Text& title, const Text
 std::vector<std::string> ScriptedDialogs::Messages() const {
     std::vector<std::string> texts;
     for (const auto& d : shown) {
-        if (!d.input) texts.push_back(GbkToUtf8(d.text));
+        if (!d.input) texts.push_back(d.text.toStdString());
     }
     return texts;
 }

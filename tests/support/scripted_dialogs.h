@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/dialogs.h"
@@ -13,21 +14,21 @@ namespace yjx::test {
 
 struct ShownDialog {
     bool input = false;  // false: a message box
-    Text text;           // message text, or the input dialog's title
+    QString text;        // message text, or the input dialog's title
     MessageKind kind{};  // message boxes only
-    Text prompt;         // input dialog only
+    QString prompt;      // input dialog only
 };
 
 class ScriptedDialogs final : public Dialogs {
 public:
-    Answer MessageBox(const Text& text, MessageKind kind) override;
-    bool InputBox(const Text& prompt, const Text& title, const Text& initialText, Text& value,
-                  InputMode mode) override;
+    Answer MessageBox(const QString& text, MessageKind kind) override;
+    bool InputBox(const QString& prompt, const QString& title, const QString& initialText,
+                  QString& value) override;
 
     // Message box answers in order; when none is queued the answer is OK.
     std::deque<Answer> answers;
     // Input dialog results in order: a text confirms, nullopt cancels; none queued cancels.
-    std::deque<std::optional<Text>> inputs;
+    std::deque<std::optional<QString>> inputs;
     std::vector<ShownDialog> shown;
     // Runs while a dialog is up, as the user's other actions would during its modal loop.
     std::function<void(const ShownDialog&)> whileShown;

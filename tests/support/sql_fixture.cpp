@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "history/history_record.h"
+#include "history/history_repository.h"
 
 namespace yjx::test {
 
@@ -79,13 +79,28 @@ LockedFile::~LockedFile() {
     sqlite3_close(db_);
 }
 
+WritingFile::WritingFile(const std::string& path, const std::string& change) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, ("BEGIN IMMEDIATE; " + change).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+}
+
+WritingFile::~WritingFile() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+}
+
+void WritingFile::Commit() {
+    EXPECT_EQ(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void MakeHistoryFile(const std::string& path) {
-    ASSERT_TRUE(CreateHistoryFile(path)) << path;
+    ASSERT_TRUE(HistoryRepository::Create(QString::fromStdString(path))) << path;
 }
 
 TempCwd::TempCwd() : previous_(QDir::currentPath()) {

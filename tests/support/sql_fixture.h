@@ -18,7 +18,7 @@ std::string FileBytes(const std::string& path);
 // "PRAGMA integrity_check" result.
 std::string IntegrityCheck(const std::string& path);
 
-// The program's own schema, created by the program's own code.
+// The program's own schema, created by the program's own code (HistoryRepository::Create).
 void MakeHistoryFile(const std::string& path);
 
 // Makes the file read-only and runs `f` as an unprivileged user when running as root, who would
@@ -33,6 +33,21 @@ public:
     ~LockedFile();
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Another program in the middle of a change it has not committed yet: it holds the write lock,
+// and others may still read the file as it was.
+class WritingFile {
+public:
+    explicit WritingFile(const std::string& path, const std::string& change);
+    ~WritingFile();
+    WritingFile(const WritingFile&) = delete;
+    WritingFile& operator=(const WritingFile&) = delete;
+
+    void Commit();
 
 private:
     sqlite3* db_ = nullptr;

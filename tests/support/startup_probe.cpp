@@ -9,7 +9,6 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/text/codec.h"
 #include "support/scripted_dialogs.h"
 
 int main(int argc, char* argv[]) {
@@ -17,14 +16,14 @@ int main(int argc, char* argv[]) {
     return yjx::RunProcess(argc, argv, &dialogs, [&](yjx::MainWindow& window) {
         std::printf("cwd=%s\n", QDir::currentPath().toUtf8().constData());
         for (const auto& message : dialogs.Messages()) std::printf("message=%s\n", message.c_str());
-        std::printf("companies=%d\n", window.快递查询页->组合框1->count());
+        std::printf("companies=%d\n", window.queryPage->companySelector->count());
         std::printf("rtl=%d title=%s style=%s\n", QGuiApplication::isRightToLeft() ? 1 : 0,
                     window.windowTitle().toUtf8().constData(),
                     QApplication::style()->name().toUtf8().constData());
-        std::printf("panel=%s\n", window.状态栏面板0->text().toUtf8().constData());
-        for (int row = 0; row < window.历史记录页->超级列表框2->RowCount(); ++row) {
-            std::printf("row=%s %s\n", window.历史记录页->超级列表框2->CellText(row, 0).c_str(),
-                        yjx::GbkToUtf8(window.历史记录页->超级列表框2->CellText(row, 2)).c_str());
+        std::printf("panel=%s\n", window.creditPanel->text().toUtf8().constData());
+        for (int row = 0; row < window.historyPage->historyList->RowCount(); ++row) {
+            std::printf("row=%s %s\n", window.historyPage->historyList->CellText(row, 0).toUtf8().constData(),
+                        window.historyPage->historyList->CellText(row, 2).toUtf8().constData());
         }
         std::fflush(stdout);
         QTimer::singleShot(0, &window, &QWidget::close);

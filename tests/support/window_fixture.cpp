@@ -1,11 +1,9 @@
 #include "support/window_fixture.h"
 
-#include "platform/text/codec.h"
-
 namespace yjx::test {
 
 TrackingSettings WindowFixture::Tracking(int idleWaitMs) const {
-    TrackingSettings settings{service.Host(), kTestKey, {}};
+    TrackingSettings settings{QString::fromStdString(service.Host()), QString::fromLatin1(kTestKey)};
     settings.fetch.idleWaitMs = idleWaitMs;
     return settings;
 }
@@ -13,8 +11,6 @@ TrackingSettings WindowFixture::Tracking(int idleWaitMs) const {
 std::unique_ptr<MainWindow> WindowFixture::Start(int idleWaitMs) {
     auto window = std::make_unique<MainWindow>(dialogs, Tracking(idleWaitMs));
     window->OnCreated();
-    // What the tests do to the file as another program would must not meet the index being built.
-    window->History().Database().FinishIndexing();
     window->show();
     return window;
 }
@@ -27,9 +23,9 @@ void WindowFixture::AddRecord(int id, const char* remark, const char* company, c
 }
 
 void WindowFixture::SelectCompany(MainWindow& window, const char* name) {
-    const int index = window.快递查询页->组合框1->findText(QString::fromUtf8(name));
+    const int index = window.queryPage->companySelector->findText(QString::fromUtf8(name));
     ASSERT_GE(index, 0) << name;
-    window.快递查询页->组合框1->setCurrentIndex(index);
+    window.queryPage->companySelector->setCurrentIndex(index);
 }
 
 std::vector<std::string> WindowFixture::Rows(const ReportList& list) {
@@ -37,7 +33,7 @@ std::vector<std::string> WindowFixture::Rows(const ReportList& list) {
     const int columns = list.model()->columnCount();
     for (int r = 0; r < list.RowCount(); ++r) {
         std::string row;
-        for (int c = 0; c < columns; ++c) row += (c ? "|" : "") + GbkToUtf8(list.CellText(r, c));
+        for (int c = 0; c < columns; ++c) row += (c ? "|" : "") + list.CellText(r, c).toStdString();
         rows.push_back(row);
     }
     return rows;

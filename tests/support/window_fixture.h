@@ -9,7 +9,6 @@
 
 #include "app/main_window.h"
 #include "support/fake_tracking_service.h"
-#include "support/fatal_throws.h"
 #include "support/scripted_dialogs.h"
 #include "support/sql_fixture.h"
 
@@ -30,7 +29,6 @@ protected:
     // The list's rows, cells joined by '|', in UTF-8.
     static std::vector<std::string> Rows(const ReportList& list);
 
-    FatalThrows fatalThrows;
     TempCwd cwd;
     ScriptedDialogs dialogs;
     FakeTrackingService service;

@@ -5,15 +5,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <list>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <type_traits>
-
-#include "platform/http/large_pages.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -88,18 +88,16 @@ struct Transfer {
     QEventLoop* waiter = nullptr;
     bool done = false;
     bool ok = false;
-    std::string body;
-    std::size_t maxBody = 0;
-    std::function<void(std::string_view, std::size_t)> onReceived;  // the worker's alone
-    std::size_t announced = 0;  // the length the answer announced, 0 when it did not
-    CURL* handle = nullptr;     // the worker's, while it runs
-    bool tooLarge = false;      // the body passed maxBody; written by the worker alone
+    QByteArray body;
+    qsizetype maxBody = 0;
+    CURL* handle = nullptr;  // the worker's, while it runs
+    bool tooLarge = false;   // the body passed maxBody; written by the worker alone
     long status = 0;
-    std::string error;
+    QString error;
     std::atomic<bool> cancelled{false};  // tells the worker to stop
     bool withdrawn = false;              // CancelAll ended the wait
 
-    void Finish(bool succeeded, long responseStatus, std::string failure) {
+    void Finish(bool succeeded, long responseStatus, QString failure) {
         std::lock_guard lock(mutex);
         ok = succeeded;
         status = responseStatus;
@@ -115,25 +113,21 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     if (transfer->cancelled) return 0;
-    if (transfer->body.empty() && transfer->handle) {
+    if (transfer->body.isEmpty() && transfer->handle) {
         // A long answer is received into its full size at once instead of being copied as it grows.
         curl_off_t length = -1;
         if (const CurlLibrary* curl = Curl();
             curl &&
             curl->easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            length > 0) {
-            transfer->announced = std::min(static_cast<std::size_t>(length), transfer->maxBody);
-            transfer->body.reserve(transfer->announced);
-            PreferLargePages(transfer->body.data(), transfer->body.capacity());
-        }
+            length > 0)
+            transfer->body.reserve(static_cast<qsizetype>(std::min<curl_off_t>(length, transfer->maxBody)));
     }
-    if (bytes > transfer->maxBody - transfer->body.size()) {
+    if (bytes > static_cast<size_t>(transfer->maxBody - transfer->body.size())) {
         transfer->tooLarge = true;
-        std::string().swap(transfer->body);
+        transfer->body = QByteArray();
         return 0;  // anything short of `bytes` ends the transfer
     }
-    transfer->body.append(data, bytes);
-    if (transfer->onReceived) transfer->onReceived(transfer->body, transfer->announced);
+    transfer->body.append(data, static_cast<qsizetype>(bytes));
     return bytes;
 }
 
@@ -176,23 +170,9 @@ private:
 
 }  // namespace
 
-HttpRequest ClassicGet(const std::string& url) {
-    HttpRequest request;
-    request.url = url;
-    request.headerLines = {
-        "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727) CometHTTP",
-        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-        "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*",
-        "Referer: " + RequestUrl(url),
-        "Accept-Language: zh-cn",
-        "Accept-Encoding: gzip, deflate",
-    };
-    return request;
-}
-
-std::string RequestUrl(std::string_view url) {
+QByteArray RequestUrl(QByteArrayView url) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
+    QByteArray out;
     out.reserve(url.size());
     for (const char c : url) {
         const auto byte = static_cast<unsigned char>(c);
@@ -260,32 +240,35 @@ struct HttpClient::State {
         const CurlLibrary* curl = Curl();
         CURL* handle = curl ? curl->easy_init() : nullptr;
         if (!handle) {
-            transfer.Finish(false, 0, curl ? "curl_easy_init failed" : "libcurl could not be loaded");
+            transfer.Finish(false, 0,
+                            curl ? QStringLiteral("curl_easy_init failed")
+                                 : QStringLiteral("libcurl could not be loaded"));
             return;
         }
         curl_slist* headers = nullptr;
-        for (const std::string& line : request.headerLines)
-            headers = curl->slist_append(headers, line.c_str());
+        for (const QByteArray& line : request.headerLines)
+            headers = curl->slist_append(headers, line.constData());
 
         const auto set = [&](CURLoption option, auto value) { curl->easy_setopt(handle, option, value); };
-        set(CURLOPT_URL, request.url.c_str());
+        set(CURLOPT_URL, request.url.constData());
         set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         set(CURLOPT_HTTPHEADER, headers);
         if (request.method == HttpRequest::Method::Post) {
             set(CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
-            set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+            set(CURLOPT_COPYPOSTFIELDS, request.body.constData());
         }
         // An Accept-Encoding line of our own goes out as written; this makes curl undo the coding.
         set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
         // What was asked over TLS is never repeated in the clear.
-        const bool secure = request.url.rfind("https://", 0) == 0;
+        const bool secure = request.url.startsWith("https://");
         set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         // The built-in CA path (the system's store) stays in use beside the extra file.
-        if (!options.caFile.empty()) set(CURLOPT_CAINFO, options.caFile.c_str());
+        const QByteArray caFile = QFile::encodeName(options.caFile);
+        if (!caFile.isEmpty()) set(CURLOPT_CAINFO, caFile.constData());
         set(CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -308,11 +291,11 @@ struct HttpClient::State {
         curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         curl->slist_free_all(headers);
         curl->easy_cleanup(handle);
-        std::string failure;
+        QString failure;
         if (transfer.tooLarge) {
-            failure = "body too large: more than " + std::to_string(options.maxBodyBytes) + " bytes";
+            failure = QStringLiteral("body too large: more than %1 bytes").arg(options.maxBodyBytes);
         } else if (rc != CURLE_OK) {
-            failure = curl->easy_strerror(rc);
+            failure = QString::fromUtf8(curl->easy_strerror(rc));
         }
         transfer.Finish(rc == CURLE_OK && !transfer.cancelled, status, std::move(failure));
     }
@@ -340,8 +323,8 @@ void HttpClient::CancelAll() {
 FetchResult HttpClient::Fetch(const HttpRequest& request) {
     state_->Reap();
     auto transfer = std::make_shared<Transfer>();
-    transfer->maxBody = state_->options.maxBodyBytes;
-    transfer->onReceived = request.onReceived;
+    transfer->maxBody = static_cast<qsizetype>(std::min<std::size_t>(
+        state_->options.maxBodyBytes, static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())));
     QEventLoop loop;
     {
         std::lock_guard lock(transfer->mutex);

@@ -2,13 +2,13 @@
 // handling events, so the window stays live and other handlers can run meanwhile.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QByteArrayView>
+#include <QString>
 #include <cstddef>
-#include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <thread>
-#include <vector>
 
 namespace yjx {
 
@@ -21,21 +21,16 @@ struct FetchOptions {
     std::size_t maxBodyBytes = std::size_t{64} << 20;
     // A PEM file of certificates trusted besides the system's store (a company proxy's CA, say);
     // empty for the system's store alone. Certificates are always verified.
-    std::string caFile = {};
+    QString caFile = {};
 };
 
 // A request as it goes out: libcurl adds the Host line first and, for a body, its length.
 struct HttpRequest {
     enum class Method { Get, Post };
     Method method = Method::Get;
-    std::string url;
-    std::vector<std::string> headerLines;  // in this order, each without its CR LF
-    std::string body;                      // sent with a POST
-    // Called on the transfer's thread after each piece of the answer's body, with all of it so far
-    // and the length the answer announced (0 for none), so that a long answer can be read while the
-    // rest is coming. Never called again once the transfer has ended; a piece that would pass the
-    // size cap is not passed on.
-    std::function<void(std::string_view soFar, std::size_t announced)> onReceived = {};
+    QByteArray url;
+    QByteArrayList headerLines;  // in this order, each without its CR LF
+    QByteArray body;             // sent with a POST
 };
 
 struct FetchResult {
@@ -46,16 +41,14 @@ struct FetchResult {
         Cancelled,  // CancelAll ended it
     };
     Outcome outcome = Outcome::Failed;
-    std::string body;   // decoded when it came compressed
-    long status = 0;    // of the last response, 0 when none came
-    std::string error;  // libcurl's message for a failed transfer, or that the body passed the cap
-
-    bool Received() const { return outcome == Outcome::Received; }
+    QByteArray body;  // decoded when it came compressed
+    long status = 0;  // of the last response, 0 when none came
+    QString error;    // libcurl's message for a failed transfer, or that the body passed the cap
 };
 
 // The URL as it goes out: the few bytes that would break the request line or cut the URL (control
 // bytes, blank, DEL, '#') percent-encoded, every other byte as it is.
-std::string RequestUrl(std::string_view url);
+QByteArray RequestUrl(QByteArrayView url);
 
 // Loading libcurl and its TLS libraries takes longer than a whole query on a fast network; started
 // once the window is up, it is done before the user has typed a number, and the first query no
@@ -72,9 +65,6 @@ private:
     std::thread thread_;
 };
 
-// The GET the program has always sent: five header lines, the Referer naming RequestUrl(url).
-HttpRequest ClassicGet(const std::string& url);
-
 class HttpClient {
 public:
     explicit HttpClient(FetchOptions options = {});
@@ -82,8 +72,6 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Asks for RequestUrl(url); the Referer line names the URL so sent.
-    FetchResult FetchUrl(const std::string& url) { return Fetch(ClassicGet(url)); }
     // Sends the request to RequestUrl(request.url). A redirect from https never leaves https.
     FetchResult Fetch(const HttpRequest& request);
 

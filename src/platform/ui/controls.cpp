@@ -8,15 +8,13 @@
 #include <QStyle>
 #include <QTranslator>
 
-#include "platform/text/codec.h"
-
 namespace yjx {
 
-int InsertEntry(QComboBox* list, int position, const Text& text, int itemValue) {
+int InsertEntry(QComboBox* list, int position, const QString& text, int itemValue) {
     if (position < 0) return -1;
     const int at = position < list->count() ? position : list->count();
-    list->insertItem(at, ToQString(text), itemValue);
-    return list->itemText(at) == ToQString(text) ? at : -1;
+    list->insertItem(at, text, itemValue);
+    return list->itemText(at) == text ? at : -1;
 }
 
 int ItemValue(const QComboBox* list, int index) {
@@ -24,11 +22,6 @@ int ItemValue(const QComboBox* list, int index) {
     bool ok = false;
     const int value = list->itemData(index).toInt(&ok);
     return ok ? value : -1;
-}
-
-Text ItemText(const QComboBox* list, int index) {
-    if (index < 0 || index >= list->count()) return {};
-    return FromQString(list->itemText(index));
 }
 
 void FitDropDownToEntries(QComboBox* list) {
@@ -43,14 +36,6 @@ void FitDropDownToEntries(QComboBox* list) {
     const int margins = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
     view->setMinimumWidth(view->fontMetrics().horizontalAdvance(widest) + margins + scrollBar +
                           2 * view->frameWidth());
-}
-
-Text EditText(const QLineEdit* edit) {
-    return FromQString(edit->text());
-}
-
-void SetEditText(QLineEdit* edit, const Text& text) {
-    edit->setText(ToQString(text));
 }
 
 void PopUpMenu(QMenu* menu) {

@@ -1,11 +1,8 @@
-// The few control operations the handlers use, in GBK texts and the program's numbering.
+// The few control operations the handlers use, in the program's numbering.
 #pragma once
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QMenu>
-
-#include "platform/text/text.h"
 
 class QCoreApplication;
 
@@ -13,10 +10,9 @@ namespace yjx {
 
 // p < 0 inserts nothing and yields -1; otherwise the entry goes before entry p (p = count appends)
 // and the call yields where it now stands.
-int InsertEntry(QComboBox* list, int position, const Text& text, int itemValue);
-// An index outside the list yields -1 and the empty text.
+int InsertEntry(QComboBox* list, int position, const QString& text, int itemValue);
+// An index outside the list yields -1.
 int ItemValue(const QComboBox* list, int index);
-Text ItemText(const QComboBox* list, int index);
 
 // The opened list wide enough for its longest entry, however narrow the field is.
 void FitDropDownToEntries(QComboBox* list);
@@ -24,9 +20,6 @@ void FitDropDownToEntries(QComboBox* list);
 // Edit boxes hold far more than any number or remark the program accepts (QLineEdit's own limit is
 // 32767), so that a text over a limit is refused with a message instead of being cut short unseen.
 inline constexpr int kEditBoxMaxLength = 1 << 16;
-
-Text EditText(const QLineEdit* edit);
-void SetEditText(QLineEdit* edit, const Text& text);
 
 // Shows the menu's items at the mouse cursor, 3 pixels right and down.
 void PopUpMenu(QMenu* menu);

@@ -8,13 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/text/codec.h"
+#include "platform/text/shown_text.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/shown_text.h"
 
 namespace yjx {
 
-Answer QtDialogs::MessageBox(const Text& text, MessageKind kind) {
+Answer QtDialogs::MessageBox(const QString& text, MessageKind kind) {
     QMessageBox box;
     box.setWindowTitle(QStringLiteral("信息："));
     // The text may carry a typed number: it shows as typed, never as markup, and only its beginning
@@ -42,20 +41,18 @@ Answer QtDialogs::MessageBox(const Text& text, MessageKind kind) {
             return Answer::Yes;
         case QMessageBox::No:
             return Answer::No;
-        case QMessageBox::Cancel:
-            return Answer::Cancel;
         default:
             return Answer::Ok;
     }
 }
 
-bool QtDialogs::InputBox(const Text& prompt, const Text& title, const Text& initialText, Text& value,
-                         InputMode mode) {
+bool QtDialogs::InputBox(const QString& prompt, const QString& title, const QString& initialText,
+                         QString& value) {
     QDialog dialog;
-    dialog.setWindowTitle(title.empty() ? QStringLiteral("请输入：") : ShownText(title));
+    dialog.setWindowTitle(title.isEmpty() ? QStringLiteral("请输入：") : ShownText(title));
     dialog.setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(&dialog);
-    if (!prompt.empty()) {
+    if (!prompt.isEmpty()) {
         auto* label = new QLabel(&dialog);
         label->setTextFormat(Qt::PlainText);
         label->setText(ShownText(prompt));
@@ -64,10 +61,9 @@ bool QtDialogs::InputBox(const Text& prompt, const Text& title, const Text& init
 
     auto* edit = new QLineEdit(&dialog);
     edit->setMaxLength(kEditBoxMaxLength);
-    edit->setText(ToQString(initialText));
+    edit->setText(initialText);
     edit->setObjectName(QStringLiteral("输入框"));
     edit->setMinimumWidth(260);
-    if (mode == InputMode::Password) edit->setEchoMode(QLineEdit::Password);
     edit->selectAll();
     layout->addWidget(edit);
 
@@ -85,7 +81,7 @@ bool QtDialogs::InputBox(const Text& prompt, const Text& title, const Text& init
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 
     if (dialog.exec() != QDialog::Accepted) return false;
-    value = FromQString(edit->text());
+    value = edit->text();
     return true;
 }
 

@@ -36,8 +36,8 @@ private:
 
 }  // namespace
 
-QLabel* MakeLabel(const char* name, const char* text, QWidget* parent, QRect place) {
-    auto* label = Named(new QLabel(QString::fromUtf8(text), parent), name, place);
+QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent, QRect place) {
+    auto* label = Named(new QLabel(text, parent), name, place);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette p = label->palette();

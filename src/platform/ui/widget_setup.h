@@ -26,7 +26,7 @@ W* NamedOnPage(W* widget, const char* name, TabControl& tabs, QRect place) {
 }
 
 // A transparent, left-aligned, vertically centred single-line label in black.
-QLabel* MakeLabel(const char* name, const char* text, QWidget* parent, QRect place);
+QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent, QRect place);
 
 void BlackOnWhite(QWidget* widget);
 

@@ -3,16 +3,15 @@
 #pragma once
 
 #include <QString>
-#include <cstddef>
-#include <string_view>
+#include <QStringView>
 
 namespace yjx {
 
 // Far more than any list cell or message box has room for.
-inline constexpr std::size_t kShownCharacters = 1000;
+inline constexpr qsizetype kShownCharacters = 1024;
 
 // The text whole when it has at most kShownCharacters characters, else its first kShownCharacters
-// characters and "…". Only the part shown is converted.
-QString ShownText(std::string_view gbk);
+// characters and "…".
+QString ShownText(QStringView text);
 
 }  // namespace yjx

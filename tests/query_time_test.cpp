@@ -1,32 +1,11 @@
+#include "history/query_time.h"
+
 #include <gtest/gtest.h>
 
-#include "history/history_store.h"
-#include "history/query_time.h"
-#include "platform/text/codec.h"
+#include <vector>
 
 namespace yjx {
 namespace {
-
-TEST(HistoryIdText, ShowsWholeNumbersAsPlainDigitsWhateverTheirKind) {
-    struct Case {
-        Value id;
-        const char* text;
-    };
-    const std::vector<Case> cases = {
-        {std::int64_t{1}, "1"},
-        {std::int64_t{12}, "12"},
-        {std::int64_t{-3}, "-3"},
-        {7.0, "7"},
-        {2.5, "2.5"},
-        {-0.0, "0"},
-        {Text("x"), "x"},
-        {std::monostate{}, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(IdText(c.id), c.text);
-    }
-}
 
 TEST(QueryTime, WritesTheTimeDownToItsLastPartThatIsNotZero) {
     struct Case {
@@ -44,9 +23,9 @@ TEST(QueryTime, WritesTheTimeDownToItsLastPartThatIsNotZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(GbkToUtf8(FormatQueryTime(c.time)), c.text);
+        EXPECT_EQ(FormatQueryTime(c.time).toStdString(), c.text);
     }
-    EXPECT_EQ(FormatQueryTime({2013, 12, 19, 23, 59, 59}).size(), 26u);  // the longest there can be
+    EXPECT_EQ(FormatQueryTime({2013, 12, 19, 23, 59, 59}).size(), 20);  // the longest there can be
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The history list's rows: one per record, in record order, read from the repository as they are
+// shown, so that a history of any length is listed at once.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include "history/history_repository.h"
+
+namespace yjx {
+
+class HistoryModel final : public QAbstractTableModel {
+public:
+    // Columns: "id", "备注名称", "快递单号", "快递公司", "查询时间".
+    explicit HistoryModel(HistoryRepository& repository, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Renumbers the records and lists them anew; without an open repository, no rows.
+    void Refresh();
+    // The key of the record a row stands for, fixed at the last refresh: a row keeps showing, and
+    // acting on, the record the user saw there while other programs change the file. 0 for none.
+    qint64 KeyAt(int row) const;
+
+private:
+    HistoryRepository& repository_;
+    QList<qint64> keys_;
+    // Rows read so far. Painting never waits on another program's lock: a row that cannot be read
+    // now shows empty and is asked for again at the next repaint.
+    mutable QHash<int, HistoryRecord> shown_;
+    // Rows that failed in this repaint, asked for once per repaint rather than once per cell.
+    mutable QSet<int> unreadable_;
+};
+
+}  // namespace yjx

@@ -1,0 +1,838 @@
+// The history repository on real SQLite files in a temporary folder, with plain SQL playing the
+// other programs that read and write the same file.
+#include "history/history_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/log_capture.h"
+#include "support/qt_print.h"
+#include "support/sql_fixture.h"
+
+namespace yjx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FileBytes;
+using test::IntegrityCheck;
+using test::MakeHistoryFile;
+using test::QuerySql;
+using test::RunSql;
+using test::TempCwd;
+
+// A record as another program adds it: every value given, the id left at 0.
+std::string InsertSql(const std::string& number) {
+    return "INSERT INTO records VALUES(0,'备注','EMS快递','ems','" + number + "','2013年6月9日');";
+}
+
+// A column in record order, as a second connection sees the file.
+std::string FileColumn(const std::string& path, const std::string& column) {
+    return QuerySql(
+        path, "SELECT group_concat(" + column + ") FROM (SELECT " + column + " FROM records ORDER BY rowid)");
+}
+
+std::string FileNumbers(const std::string& path) {
+    return FileColumn(path, "快递单号");
+}
+
+std::string FileIds(const std::string& path) {
+    return FileColumn(path, "id");
+}
+
+constexpr char kCategory[] = "youjixing.history";
+
+// Exactly one warning, the way every failure is logged.
+bool OneWarning(const test::LogCapture& log) {
+    const QStringList messages = log.Messages();
+    return messages.size() == 1 && messages.front().startsWith(QLatin1String("warning: "));
+}
+
+class HistoryRepositoryTest : public ::testing::Test {
+protected:
+    // The program's own History.dat holding one record per number, ids left at 0.
+    std::string History(const std::vector<std::string>& numbers, const std::string& name = "History.dat") {
+        const std::string path = cwd_.Path(name);
+        MakeHistoryFile(path);
+        std::string sql;
+        for (const auto& number : numbers) sql += InsertSql(number);
+        if (!sql.empty()) RunSql(path, sql);
+        return path;
+    }
+
+    bool Open(const std::string& path) { return repo_.Open(QString::fromStdString(path)); }
+
+    // The numbers in record order, as the repository reads them.
+    std::string SeenNumbers() {
+        const auto keys = repo_.Keys();
+        if (!keys) return "(unreadable)";
+        QStringList numbers;
+        for (const qint64 key : *keys) {
+            const auto record = repo_.Read(key, LockWait::Action);
+            numbers << (record ? record->快递单号 : QStringLiteral("(unreadable)"));
+        }
+        return numbers.join(',').toStdString();
+    }
+
+    HistoryRecord ReadAt(int n) {
+        const auto keys = repo_.Keys();
+        EXPECT_TRUE(keys && n < keys->size());
+        const auto record =
+            keys && n < keys->size() ? repo_.Read(keys->at(n), LockWait::Action) : std::nullopt;
+        EXPECT_TRUE(record);
+        return record.value_or(HistoryRecord{});
+    }
+
+    static HistoryRecord NewRecord(const char* number) {
+        return {0,
+                QStringLiteral("妈妈的包裹"),
+                QStringLiteral("EMS快递"),
+                QStringLiteral("ems"),
+                QString::fromUtf8(number),
+                QStringLiteral("2013年6月9日6时9分37秒")};
+    }
+
+    TempCwd cwd_;
+    HistoryRepository repo_;
+};
+
+TEST_F(HistoryRepositoryTest, CreateMakesTheSixFieldsAndNeverReplacesAFile) {
+    ASSERT_TRUE(HistoryRepository::Create(QString::fromStdString(cwd_.Path("new.dat"))));
+    EXPECT_EQ(QuerySql(cwd_.Path("new.dat"),
+                       "SELECT group_concat(name || ' ' || type) FROM pragma_table_info('records')"),
+              "id NUMERIC,备注名称 TEXT,公司名称 TEXT,公司代码 TEXT,快递单号 TEXT,查询时间 TEXT");
+    EXPECT_EQ(QuerySql(cwd_.Path("new.dat"), "SELECT count(*) FROM sqlite_schema"), "1");
+    ASSERT_TRUE(Open(cwd_.Path("new.dat")));
+    EXPECT_EQ(repo_.Keys(), QList<qint64>());
+
+    const std::string kept = History({"A"});
+    std::ofstream(cwd_.Path("notes.txt")) << "keep me";
+    fs::create_symlink(cwd_.Path("nowhere"), cwd_.Path("dangling.dat"));
+    for (const std::string& name : {kept, cwd_.Path("notes.txt"), cwd_.Path("dangling.dat")}) {
+        SCOPED_TRACE(name);
+        const std::string before = FileBytes(name);
+        EXPECT_FALSE(HistoryRepository::Create(QString::fromStdString(name)));
+        EXPECT_EQ(FileBytes(name), before);
+    }
+    EXPECT_FALSE(fs::exists(cwd_.Path("nowhere")));
+    EXPECT_EQ(FileNumbers(kept), "A");
+    // Nothing is left beside them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(cwd_.Path(".")), fs::directory_iterator()), 4);
+}
+
+TEST_F(HistoryRepositoryTest, OpenRefusesWhatIsNoHistoryAndLeavesTheFileAsItWas) {
+    const std::string six =
+        "id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT";
+    const auto withSchema = [](const std::string& schema) {
+        return [schema](const std::string& p) { RunSql(p, "CREATE TABLE records(" + schema + ")"); };
+    };
+    const auto filled = [](const std::string& p) {
+        MakeHistoryFile(p);
+        RunSql(p,
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+               " INSERT INTO records SELECT i, '备注', 'EMS快递', 'ems', 'EA' || i, '2013年6月9日' FROM n");
+    };
+    // Overwrites a page of records in the middle, as a bad sector would leave it.
+    const auto damaged = [&](const std::string& p) {
+        filled(p);
+        std::fstream file(p, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096 * 10);
+        const std::string garbage(4096, '\x5a');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;  // nothing: no file at all
+    };
+    const std::vector<Case> cases = {
+        {"missing", nullptr},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"not a database", [](const std::string& p) { std::ofstream(p) << "plain words, not a database\n"; }},
+        {"an empty file", [](const std::string& p) { std::ofstream{p}; }},
+        {"no records table", [](const std::string& p) { RunSql(p, "CREATE TABLE other(x)"); }},
+        {"records a view",
+         [&](const std::string& p) {
+             RunSql(p, "CREATE TABLE t(" + six + "); CREATE VIEW records AS SELECT * FROM t");
+         }},
+        {"a field missing, records in it",
+         [](const std::string& p) {
+             RunSql(p,
+                    "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 "
+                    "TEXT);"
+                    "INSERT INTO records VALUES(1, 'r', 'EMS快递', 'ems', '123456')");
+         }},
+        {"a field missing, no records",
+         withSchema("id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 查询时间 TEXT")},
+        {"remark declared INTEGER",
+         withSchema(
+             "id NUMERIC, 备注名称 INTEGER, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT")},
+        {"number declared without a type",
+         withSchema("id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号, 查询时间 TEXT")},
+        {"time declared DATETIME",
+         withSchema(
+             "id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 DATETIME")},
+        {"id declared TEXT",
+         withSchema("id TEXT, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT")},
+        {"id declared VARCHAR",
+         withSchema("id VARCHAR(10), 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 "
+                    "TEXT, 查询时间 TEXT")},
+        {"id declared BLOB",
+         withSchema("id BLOB, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT")},
+        {"id without a type",
+         withSchema("id, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT")},
+        // Numbering would move such records: the id is the file's own row key.
+        {"id the row key",
+         [](const std::string& p) {
+             RunSql(
+                 p,
+                 "CREATE TABLE records(id INTEGER PRIMARY KEY, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, "
+                 "快递单号 TEXT, 查询时间 TEXT); INSERT INTO records VALUES(7, 'r', 'EMS快递', 'ems', '1', "
+                 "'t')");
+         }},
+        {"id the row key, spelt in small letters",
+         withSchema(
+             "id integer primary key, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 "
+             "TEXT")},
+        {"id the row key, named apart",
+         withSchema("id INTEGER, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT, "
+                    "PRIMARY KEY(id)")},
+        {"without rowid",
+         [&](const std::string& p) {
+             RunSql(p, "CREATE TABLE records(" + six + ", PRIMARY KEY(id)) WITHOUT ROWID");
+         }},
+        {"every name of the row key taken", withSchema(six + ", rowid TEXT, _rowid_ TEXT, oid TEXT")},
+        {"a page of records damaged", damaged},
+        // A broken tree that SQLite walks without complaint, its rows coming back out of key order.
+        {"records out of key order",
+         [](const std::string& p) { fs::copy_file(YJX_HISTORY_SEEDS "/out-of-order.dat", p); }},
+        {"cut short",
+         [&](const std::string& p) {
+             filled(p);
+             fs::resize_file(p, 4096 * 12);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCwd here;
+        const std::string path = here.Path("History.dat");
+        if (c.make) c.make(path);
+        const bool existed = fs::exists(path);
+        const bool file = fs::is_regular_file(path);
+        const std::string before = file ? FileBytes(path) : std::string();
+        test::LogCapture log(kCategory);
+        HistoryRepository repo;
+        EXPECT_FALSE(repo.Open(QString::fromStdString(path)));
+        EXPECT_FALSE(repo.IsOpen());
+        EXPECT_EQ(repo.Error(), HistoryError::Failed);
+        EXPECT_FALSE(repo.Reason().isEmpty());
+        EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+        // Nothing can be done with it afterwards either.
+        EXPECT_FALSE(repo.Add(NewRecord("EA1")));
+        EXPECT_FALSE(repo.Keys());
+        EXPECT_EQ(fs::exists(path), existed);
+        if (file) {
+            EXPECT_EQ(FileBytes(path), before);
+        }
+        EXPECT_FALSE(fs::exists(path + "-journal"));
+    }
+    HistoryRepository repo;
+    EXPECT_FALSE(repo.Open(QString()));
+}
+
+TEST_F(HistoryRepositoryTest, OpenTakesFittingTypesInAnyOrderAndLeavesTheFilesOwnColumnsAlone) {
+    struct Case {
+        const char* name;
+        const char* schema;
+        const char* extra;  // the file's own column, and what it holds after a save, by quote()
+        const char* held;
+    };
+    const std::vector<Case> cases = {
+        {"columns in another order",
+         "快递单号 TEXT, 查询时间 TEXT, 备注名称 TEXT, id NUMERIC, 公司代码 TEXT, 公司名称 TEXT", nullptr,
+         nullptr},
+        {"an extra column without a type",
+         "id NUMERIC, 备注名称 TEXT, extra, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT",
+         "extra", "NULL"},
+        {"an extra DATETIME column with a default",
+         "id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT, extra "
+         "DATETIME "
+         "DEFAULT 'then'",
+         "extra", "'then'"},
+        {"names in other cases and types of other names",
+         "ID BIGINT, 备注名称 VARCHAR(1024), 公司名称 NVARCHAR, 公司代码 CHARACTER(20), 快递单号 CLOB, "
+         "查询时间 "
+         "text",
+         nullptr, nullptr},
+        {"id a real number",
+         "id DOUBLE, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT", nullptr,
+         nullptr},
+        {"id of types of every kind of number",
+         "id DECIMAL(10,2), 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT",
+         nullptr, nullptr},
+        {"id a key that is no row key",
+         "id INT PRIMARY KEY, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT",
+         nullptr, nullptr},
+        {"id part of a key",
+         "id INTEGER, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT, PRIMARY "
+         "KEY(id, "
+         "快递单号)",
+         nullptr, nullptr},
+        {"a column of its own named rowid",
+         "id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT, rowid TEXT "
+         "DEFAULT 'mine'",
+         "rowid", "'mine'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCwd here;
+        const std::string path = here.Path("History.dat");
+        RunSql(path, std::string("CREATE TABLE records(") + c.schema +
+                         "); INSERT INTO records(id, 备注名称, 公司名称, 公司代码, 快递单号, 查询时间) "
+                         "VALUES(5, '旧', '顺丰快递', 'shunfeng', '222222222222', 't')");
+        HistoryRepository repo;
+        ASSERT_TRUE(repo.Open(QString::fromStdString(path)));
+        EXPECT_EQ(QuerySql(path, "SELECT CAST(id AS INTEGER) FROM records"), "1");
+        ASSERT_TRUE(repo.Add(NewRecord("EA123456789CN")));
+        // Until the next numbering the new record holds 0, as the program has always saved it.
+        EXPECT_EQ(QuerySql(path, "SELECT id = 0 FROM records WHERE 快递单号 = 'EA123456789CN'"), "1");
+        ASSERT_TRUE(repo.Renumber());
+        EXPECT_EQ(QuerySql(path,
+                           "SELECT group_concat(CAST(id AS INTEGER) || '|' || 备注名称 || '|' || 公司名称 || "
+                           "'|' || 公司代码 || '|' || "
+                           "快递单号 || '|' || 查询时间, ',') FROM (SELECT * FROM records ORDER BY _rowid_)"),
+                  "1|旧|顺丰快递|shunfeng|222222222222|t,2|妈妈的包裹|EMS快递|ems|EA123456789CN|"
+                  "2013年6月9日6时9分37秒");
+        if (c.extra) {
+            EXPECT_EQ(QuerySql(path, std::string("SELECT quote(") + c.extra + ") FROM records WHERE id = 2"),
+                      c.held);
+        }
+        const auto keys = repo.Keys();
+        ASSERT_TRUE(keys);
+        ASSERT_EQ(keys->size(), 2);
+        const auto added = repo.Read(keys->at(1), LockWait::Action);
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->快递单号, QStringLiteral("EA123456789CN"));
+        EXPECT_EQ(added->公司名称, QStringLiteral("EMS快递"));
+        EXPECT_TRUE(repo.Remove(*added));
+        EXPECT_EQ(FileNumbers(path), "222222222222");
+        EXPECT_EQ(IntegrityCheck(path), "ok");
+    }
+}
+
+TEST_F(HistoryRepositoryTest, ReadGivesTheFieldsAsStoredAndAnEmptyFieldAsEmptyText) {
+    const std::string path = History({});
+    RunSql(path,
+           "INSERT INTO records VALUES(1, '妈妈的包裹', '顺丰快递', 'shunfeng', 'SF1', '2013年6月9日');"
+           "INSERT INTO records VALUES(NULL, NULL, NULL, NULL, NULL, NULL);"
+           "INSERT INTO records VALUES('x', '', ' ', '😀', 'SF 2', '\u2028');");
+    ASSERT_TRUE(Open(path));
+    const auto keys = repo_.Keys();
+    ASSERT_TRUE(keys);
+    ASSERT_EQ(keys->size(), 3);
+    const auto fields = [&](qint64 key, int shown) {
+        const auto r = repo_.Read(key, LockWait::Action, shown);
+        EXPECT_EQ(repo_.Error(), HistoryError::None);
+        return r ? QStringList{r->备注名称, r->公司名称, r->公司代码, r->快递单号, r->查询时间}
+                       .join('|')
+                       .toStdString()
+                 : std::string("(none)");
+    };
+    for (const int shown : {-1, 1024}) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(fields(keys->at(0), shown), "妈妈的包裹|顺丰快递|shunfeng|SF1|2013年6月9日");
+        EXPECT_EQ(fields(keys->at(1), shown), "||||");
+        EXPECT_EQ(fields(keys->at(2), shown), "| |😀|SF 2|\u2028");
+    }
+    const auto record = repo_.Read(keys->at(0), LockWait::Action);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->key, keys->at(0));
+    EXPECT_EQ(record->storedNumber, QByteArray("SF1"));
+    EXPECT_TRUE(repo_.Read(keys->at(1), LockWait::Action)->storedNumber.isNull());
+    EXPECT_TRUE(repo_.Read(keys->at(0), LockWait::None, 1024)->storedNumber.isEmpty());
+
+    // A key no record has (any longer) is no failure.
+    RunSql(path, "DELETE FROM records WHERE rowid = " + std::to_string(keys->at(0)));
+    for (const qint64 key : {keys->at(0), qint64{987654}}) {
+        EXPECT_FALSE(repo_.Read(key, LockWait::Action));
+        EXPECT_EQ(repo_.Error(), HistoryError::None);
+    }
+}
+
+TEST_F(HistoryRepositoryTest, AFieldHoldingSomethingOtherThanTextIsReportedAsWrongType) {
+    const std::string path = History({"A", "B", "C"});
+    ASSERT_TRUE(Open(path));
+    const auto keys = repo_.Keys();
+    ASSERT_TRUE(keys);
+    for (const char* field : {"备注名称", "公司名称", "公司代码", "快递单号", "查询时间"}) {
+        SCOPED_TRACE(field);
+        RunSql(path, std::string("UPDATE records SET ") + field + " = x'00ff' WHERE 快递单号 = 'B'");
+        for (const int shown : {-1, 1024}) {
+            test::LogCapture log(kCategory);
+            EXPECT_FALSE(repo_.Read(keys->at(1), LockWait::Action, shown));
+            EXPECT_EQ(repo_.Error(), HistoryError::WrongType);
+            EXPECT_TRUE(repo_.Reason().contains(QString::fromUtf8(field))) << repo_.Reason().toStdString();
+            EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+        }
+        RunSql(path, std::string("UPDATE records SET ") + field +
+                         " = 'B' WHERE rowid = " + std::to_string(keys->at(1)));
+        // The records around it read as ever.
+        EXPECT_TRUE(repo_.Read(keys->at(0), LockWait::Action));
+        EXPECT_TRUE(repo_.Read(keys->at(2), LockWait::None, 16));
+    }
+}
+
+TEST_F(HistoryRepositoryTest, ANumberThatIsNotUtf8ReadsAndIsDeletedOnItsOwn) {
+    const std::string path = History({});
+    // What the broken bytes read as, stored as valid text by another record.
+    RunSql(path,
+           "INSERT INTO records VALUES(0, 'r', 'c', 'x', CAST(X'C32841424331' AS TEXT), 't');"
+           "INSERT INTO records VALUES(0, 'r', 'c', 'x', CAST(X'EFBFBD2841424331' AS TEXT), 't');");
+    ASSERT_TRUE(Open(path));
+    const HistoryRecord broken = ReadAt(0);
+    EXPECT_EQ(broken.快递单号, QStringLiteral("\uFFFD(ABC1"));
+    EXPECT_EQ(broken.storedNumber, QByteArray::fromHex("C32841424331"));
+    EXPECT_EQ(ReadAt(1).快递单号, broken.快递单号);
+    EXPECT_EQ(repo_.Contains(broken.快递单号), true);
+
+    ASSERT_TRUE(repo_.Remove(broken));
+    EXPECT_EQ(QuerySql(path, "SELECT group_concat(hex(快递单号)) FROM records"), "EFBFBD2841424331");
+    EXPECT_FALSE(repo_.Remove(broken));
+}
+
+TEST_F(HistoryRepositoryTest, RemoveDeletesExactlyTheRecordItIsToldOfOrNothing) {
+    const std::string path = History({"A", "B", "A", "C", "B"});
+    RunSql(path, "INSERT INTO records VALUES(0, 'r', 'c', 'x', NULL, 't')");
+    ASSERT_TRUE(Open(path));
+    const HistoryRecord firstB = ReadAt(1), c = ReadAt(3), lastB = ReadAt(4), none = ReadAt(5);
+
+    // The same number twice: only the record named by its key goes; the rest keep their order.
+    EXPECT_TRUE(repo_.Remove(firstB));
+    EXPECT_EQ(FileNumbers(path), "A,A,C,B");
+    EXPECT_EQ(SeenNumbers(), "A,A,C,B,");
+    // A record without a number goes on its own too.
+    EXPECT_TRUE(repo_.Remove(none));
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM records"), "4");
+
+    HistoryRecord shownOnly = *repo_.Read(c.key, LockWait::None, 1024);
+    HistoryRecord otherKey = c;
+    otherKey.key = 12345;
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        HistoryRecord record;
+    };
+    const std::vector<Case> refused = {
+        {"already gone", [] {}, firstB},
+        {"read for showing only, without the stored number", [] {}, shownOnly},
+        {"no such key", [] {}, otherKey},
+        {"its number changed by another program",
+         [&] { RunSql(path, "UPDATE records SET 快递单号 = 'X' WHERE 快递单号 = 'C'"); }, c},
+        {"deleted by another program", [&] { RunSql(path, "DELETE FROM records WHERE 快递单号 = 'B'"); },
+         lastB},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        r.meanwhile();
+        const std::string before = FileNumbers(path);
+        test::LogCapture log(kCategory);
+        EXPECT_FALSE(repo_.Remove(r.record));
+        EXPECT_EQ(repo_.Error(), HistoryError::None);
+        EXPECT_TRUE(repo_.Reason().contains(QStringLiteral("gone or has changed")));
+        EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+        EXPECT_EQ(FileNumbers(path), before);
+    }
+    EXPECT_EQ(SeenNumbers(), "A,A,X");
+
+    // A file that refuses the change, as a full disk would: a trigger stands in for it.
+    RunSql(path,
+           "CREATE TRIGGER keep_x BEFORE DELETE ON records WHEN old.快递单号 = 'X'"
+           " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    EXPECT_FALSE(repo_.Remove(ReadAt(2)));
+    EXPECT_EQ(repo_.Error(), HistoryError::Failed);
+    EXPECT_TRUE(repo_.Reason().contains(QStringLiteral("kept"))) << repo_.Reason().toStdString();
+    EXPECT_EQ(FileNumbers(path), "A,A,X");
+}
+
+TEST_F(HistoryRepositoryTest, ContainsFindsExactlyTheNumber) {
+    const std::string path = cwd_.Path("History.dat");
+    // Even where the file's own column compares without regard to case.
+    RunSql(
+        path,
+        "CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT COLLATE "
+        "NOCASE, 查询时间 TEXT);" +
+            InsertSql("A") + InsertSql("b") + InsertSql("B ") + InsertSql("中文"));
+    ASSERT_TRUE(Open(path));
+    struct Case {
+        const char* number;
+        bool held;
+    };
+    const std::vector<Case> cases = {{"A", true},  {"a", false}, {"b", true},    {"B", false},
+                                     {"B ", true}, {"", false},  {"中文", true}, {"中", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(repo_.Contains(QString::fromUtf8(c.number)), c.held);
+    }
+    RunSql(path, InsertSql("C"));
+    EXPECT_EQ(repo_.Contains(QStringLiteral("C")), true);
+}
+
+TEST_F(HistoryRepositoryTest, SeesWhatOtherProgramsInsertAndChange) {
+    const std::string path = History({});
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(repo_.Keys(), QList<qint64>());
+
+    RunSql(path, "INSERT INTO records VALUES(0,'备注','EMS快递','ems','1234567','2013年6月9日')");
+    const HistoryRecord record = ReadAt(0);
+    EXPECT_EQ(record.备注名称, QStringLiteral("备注"));
+    EXPECT_EQ(record.公司名称, QStringLiteral("EMS快递"));
+    EXPECT_EQ(record.公司代码, QStringLiteral("ems"));
+    EXPECT_EQ(record.快递单号, QStringLiteral("1234567"));
+    EXPECT_EQ(record.查询时间, QStringLiteral("2013年6月9日"));
+    EXPECT_EQ(repo_.Contains(QStringLiteral("1234567")), true);
+
+    RunSql(path, "UPDATE records SET 备注名称 = '又改'; " + InsertSql("B") + InsertSql("C"));
+    EXPECT_EQ(ReadAt(0).备注名称, QStringLiteral("又改"));
+    EXPECT_EQ(SeenNumbers(), "1234567,B,C");
+    EXPECT_TRUE(repo_.Renumber());
+    EXPECT_EQ(FileIds(path), "1,2,3");
+}
+
+TEST_F(HistoryRepositoryTest, HoldsNoLockBetweenCalls) {
+    const std::string path = History({"A", "B", "C"});
+    ASSERT_TRUE(Open(path));
+    // RunSql waits for no lock: a lock still held makes its INSERT fail outright.
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"keys", [&] { repo_.Keys(LockWait::None); }},
+        {"read", [&] { repo_.Read(ReadAt(0).key, LockWait::Action); }},
+        {"read for showing", [&] { repo_.Read(ReadAt(1).key, LockWait::None, 4); }},
+        {"contains", [&] { repo_.Contains(QStringLiteral("nowhere")); }},
+        {"renumber", [&] { EXPECT_TRUE(repo_.Renumber()); }},
+        {"add", [&] { EXPECT_TRUE(repo_.Add(NewRecord("D"))); }},
+        {"remove", [&] { EXPECT_TRUE(repo_.Remove(ReadAt(0))); }},
+        {"a failed remove", [&] { EXPECT_FALSE(repo_.Remove(NewRecord("none"))); }},
+        {"clear", [&] { EXPECT_TRUE(repo_.Clear()); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        call();
+        RunSql(path, InsertSql(std::string("after ") + name));
+    }
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+}
+
+TEST_F(HistoryRepositoryTest, ALockedFileFailsEachCallAndChangesNothing) {
+    const std::string path = History({"A", "B", "C"});
+    ASSERT_TRUE(Open(path));
+    const HistoryRecord b = ReadAt(1);
+    RunSql(path, "UPDATE records SET id = 9");  // for the renumbering to write
+    const std::string before = FileBytes(path);
+    {
+        // Another program in the middle of a change.
+        test::LockedFile lock(path);
+        const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
+            {"keys", [&] { return repo_.Keys(LockWait::Action).has_value(); }},
+            {"keys at once", [&] { return repo_.Keys(LockWait::None).has_value(); }},
+            {"read", [&] { return repo_.Read(b.key, LockWait::Action).has_value(); }},
+            {"read for showing", [&] { return repo_.Read(b.key, LockWait::None, 1024).has_value(); }},
+            {"contains", [&] { return repo_.Contains(QStringLiteral("B")).has_value(); }},
+            {"renumber", [&] { return repo_.Renumber(); }},
+            {"renumber, reading the keys",
+             [&] {
+                 std::optional<QList<qint64>> keys = QList<qint64>{1};
+                 return repo_.Renumber(&keys) || keys.has_value();
+             }},
+            {"add", [&] { return repo_.Add(NewRecord("D")); }},
+            {"remove", [&] { return repo_.Remove(b); }},
+            {"clear", [&] { return repo_.Clear(); }},
+        };
+        for (const auto& [name, call] : calls) {
+            SCOPED_TRACE(name);
+            test::LogCapture log(kCategory);
+            EXPECT_FALSE(call());
+            EXPECT_EQ(repo_.Error(), HistoryError::Failed);
+            EXPECT_TRUE(repo_.Reason().contains(QStringLiteral("locked"))) << repo_.Reason().toStdString();
+            EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+        }
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    // Once the other program is done, the same calls go through.
+    EXPECT_TRUE(repo_.Remove(b));
+    std::optional<QList<qint64>> keys;
+    EXPECT_TRUE(repo_.Renumber(&keys));
+    EXPECT_EQ(FileIds(path), "1,2");
+    EXPECT_EQ(keys, repo_.Keys());
+}
+
+TEST_F(HistoryRepositoryTest, WhileAnotherProgramWritesTheRecordsAreReadAndTheNumberingLeftForLater) {
+    const std::string path = History({"A", "B", "C"});
+    ASSERT_TRUE(Open(path));
+    RunSql(path, "UPDATE records SET id = 0");
+    {
+        test::WritingFile other(path, "INSERT INTO records VALUES(0, 'r', 'c', 'x', 'D', 't')");
+        std::optional<QList<qint64>> keys;
+        // Waiting for the other writer would wait for ever: it waits for this reader to go.
+        EXPECT_FALSE(repo_.Renumber(&keys));
+        ASSERT_TRUE(keys);
+        EXPECT_EQ(keys->size(), 3);
+        EXPECT_EQ(SeenNumbers(), "A,B,C");
+        EXPECT_EQ(repo_.Contains(QStringLiteral("D")), false);
+        other.Commit();
+    }
+    EXPECT_TRUE(repo_.Renumber());
+    EXPECT_EQ(FileIds(path), "1,2,3,4");
+    EXPECT_EQ(SeenNumbers(), "A,B,C,D");
+}
+
+TEST_F(HistoryRepositoryTest, AnActionWaitsForALockThatIsSoonLetGo) {
+    const std::string path = History({"A"});
+    ASSERT_TRUE(Open(path));
+    const qint64 a = ReadAt(0).key;
+    auto lock = std::make_unique<test::LockedFile>(path);
+    EXPECT_FALSE(repo_.Read(a, LockWait::None));  // painting never waits
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lock.reset();
+    });
+    EXPECT_TRUE(repo_.Add(NewRecord("B")));
+    other.join();
+    EXPECT_EQ(FileNumbers(path), "A,B");
+}
+
+TEST_F(HistoryRepositoryTest, AReadOnlyFileIsListedButRefusesEveryChange) {
+    const std::string path = History({"A", "B"});  // ids 0: the numbering cannot be written
+    bool opened = false;
+    ASSERT_TRUE(test::OpenedReadOnly(path, [&] { opened = Open(path); }));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(repo_.Error(), HistoryError::None);
+    EXPECT_EQ(SeenNumbers(), "A,B");
+    EXPECT_EQ(repo_.Contains(QStringLiteral("B")), true);
+
+    const HistoryRecord a = ReadAt(0);
+    const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
+        {"renumber", [&] { return repo_.Renumber(); }},
+        {"add", [&] { return repo_.Add(NewRecord("C")); }},
+        {"remove", [&] { return repo_.Remove(a); }},
+        {"clear", [&] { return repo_.Clear(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(change());
+        EXPECT_EQ(repo_.Error(), HistoryError::Failed);
+        EXPECT_TRUE(repo_.Reason().contains(QStringLiteral("readonly"))) << repo_.Reason().toStdString();
+    }
+    EXPECT_EQ(FileNumbers(path), "A,B");
+    EXPECT_EQ(FileIds(path), "0,0");
+    EXPECT_EQ(SeenNumbers(), "A,B");
+    // The records' order, read for the numbering that could not be written, is there all the same.
+    std::optional<QList<qint64>> keys;
+    EXPECT_FALSE(repo_.Renumber(&keys));
+    EXPECT_EQ(keys, repo_.Keys());
+    EXPECT_EQ(keys.value_or(QList<qint64>()).size(), 2);
+}
+
+TEST_F(HistoryRepositoryTest, ClearAndRemoveLeaveNoDeletedTextReadableInTheFile) {
+    const std::string path = History({"SECRET-ONE", "kept"});
+    RunSql(path,
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+           " INSERT INTO records SELECT i, '备注', 'EMS快递', 'ems', 'SECRET-NUMBER-' || i, 't' FROM n");
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(repo_.Remove(ReadAt(0)));
+    EXPECT_EQ(FileBytes(path).find("SECRET-ONE"), std::string::npos);
+    EXPECT_NE(FileBytes(path).find("SECRET-NUMBER-"), std::string::npos);
+
+    EXPECT_TRUE(repo_.Clear());
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM records"), "0");
+    EXPECT_EQ(FileBytes(path).find("SECRET-NUMBER"), std::string::npos);
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+    EXPECT_TRUE(repo_.Add(NewRecord("D")));
+    EXPECT_EQ(SeenNumbers(), "D");
+}
+
+TEST_F(HistoryRepositoryTest, RenumberingWritesExactlyTheIdsThatDiffer) {
+    struct Case {
+        const char* name;
+        const char* change;  // from ten records numbered 1..10
+        const char* ids;     // afterwards
+        int written;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "", "1,2,3,4,5,6,7,8,9,10", 0},
+        {"the first deleted", "DELETE FROM records WHERE rowid = 1", "1,2,3,4,5,6,7,8,9", 9},
+        {"one in the middle deleted", "DELETE FROM records WHERE rowid = 6", "1,2,3,4,5,6,7,8,9", 4},
+        {"the last deleted", "DELETE FROM records WHERE rowid = 10", "1,2,3,4,5,6,7,8,9", 0},
+        {"two apart deleted", "DELETE FROM records WHERE rowid IN (3, 7)", "1,2,3,4,5,6,7,8", 6},
+        {"one saved", "INSERT INTO records VALUES(0, 'r', 'c', 'x', 'N', 't')", "1,2,3,4,5,6,7,8,9,10,11", 1},
+        {"one added with any id by another tool",
+         "INSERT INTO records VALUES(-7, 'r', 'c', 'x', 'N', 't');"
+         "INSERT INTO records VALUES(NULL, 'r', 'c', 'x', 'N', 't');"
+         "INSERT INTO records VALUES('n/a', 'r', 'c', 'x', 'N', 't');"
+         "INSERT INTO records VALUES(12.5, 'r', 'c', 'x', 'N', 't');"
+         "INSERT INTO records VALUES(9223372036854775807, 'r', 'c', 'x', 'N', 't')",
+         "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", 5},
+        {"one added with a row key below the others",
+         "INSERT INTO records(rowid, id, 快递单号) VALUES(-3, 1, 'first')", "1,2,3,4,5,6,7,8,9,10,11", 10},
+        {"all off by a thousand", "UPDATE records SET id = id + 1000", "1,2,3,4,5,6,7,8,9,10", 10},
+        {"ids scrambled", "UPDATE records SET id = (rowid * 7) % 10", "1,2,3,4,5,6,7,8,9,10", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCwd here;
+        const std::string path = here.Path("History.dat");
+        MakeHistoryFile(path);
+        RunSql(path,
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10)"
+               " INSERT INTO records SELECT i, 'r', 'c', 'x', 'N' || i, 't' FROM n");
+        RunSql(path, c.change);
+        RunSql(path,
+               "CREATE TABLE written(rowid_ INTEGER);"
+               "CREATE TRIGGER count_writes AFTER UPDATE ON records BEGIN INSERT INTO written "
+               "VALUES(old.rowid); "
+               "END;");
+        HistoryRepository repo;
+        ASSERT_TRUE(repo.Open(QString::fromStdString(path)));
+        EXPECT_EQ(FileIds(path), c.ids);
+        EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM written"), std::to_string(c.written));
+        EXPECT_TRUE(repo.Renumber());
+        EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM written"), std::to_string(c.written));
+    }
+}
+
+TEST_F(HistoryRepositoryTest, RenumberingAFileNumberedAnyOldWayWritesEveryWrongIdInOneGo) {
+    const std::string path = History({});
+    // Every other record wrong, more stretches of wrong ids than are written one by one.
+    RunSql(
+        path,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+        " INSERT INTO records SELECT CASE WHEN i % 2 THEN i ELSE 0 END, 'r', 'c', 'x', 'N' || i, 't' FROM n");
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM records WHERE id IS NOT rowid"), "0");
+    EXPECT_EQ(QuerySql(path, "SELECT max(id) FROM records"), "5000");
+
+    // Ids a column of real numbers holds are moved as reals.
+    TempCwd here;
+    const std::string reals = here.Path("History.dat");
+    RunSql(reals,
+           "CREATE TABLE records(id REAL, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, 快递单号 TEXT, "
+           "查询时间 TEXT);"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)"
+           " INSERT INTO records SELECT i, 'r', 'c', 'x', 'N' || i, 't' FROM n;"
+           "DELETE FROM records WHERE rowid = 2");
+    HistoryRepository repo;
+    ASSERT_TRUE(repo.Open(QString::fromStdString(reals)));
+    EXPECT_EQ(FileIds(reals), "1.0,2.0,3.0,4.0");
+}
+
+TEST_F(HistoryRepositoryTest, HugeTextsAreReadShortForShowingAndWholeForActing) {
+    const std::string path = History({});
+    RunSql(path,
+           "INSERT INTO records VALUES(1, replace(printf('%2000000s', ''), ' ', '长'), 'EMS快递', 'ems', "
+           "replace(printf('%1000000s', ''), ' ', '9'), 't')");
+    ASSERT_TRUE(Open(path));
+    const qint64 key = repo_.Keys()->at(0);
+    const auto shown = repo_.Read(key, LockWait::None, 1024);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->备注名称, QString(1025, QChar(0x957F)));
+    EXPECT_EQ(shown->快递单号, QString(1025, QLatin1Char('9')));
+    EXPECT_EQ(shown->公司名称, QStringLiteral("EMS快递"));
+    EXPECT_TRUE(repo_.Read(key, LockWait::None, 0)->备注名称.size() == 1);
+
+    const auto whole = repo_.Read(key, LockWait::Action);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->备注名称.size(), 2000000);
+    EXPECT_EQ(whole->storedNumber.size(), 1000000);
+    EXPECT_EQ(repo_.Contains(whole->快递单号), true);
+    EXPECT_TRUE(repo_.Add(NewRecord("EA123456789CN")));
+    EXPECT_TRUE(repo_.Renumber());
+    EXPECT_EQ(
+        QuerySql(path, "SELECT length(备注名称) || ',' || length(快递单号) FROM records WHERE rowid = 1"),
+        "2000000,1000000");
+    EXPECT_TRUE(repo_.Remove(*whole));
+    EXPECT_EQ(FileNumbers(path), "EA123456789CN");
+}
+
+TEST_F(HistoryRepositoryTest, KeepsNothingOfItsOwnInTheFileAndLeavesWhatOlderVersionsLeft) {
+    const std::string path = History({"A", "B", "C"});
+    // What an older version of the program wrote beside the records.
+    RunSql(
+        path,
+        "CREATE TABLE yjx_numbering(runs BLOB, counter INTEGER); INSERT INTO yjx_numbering VALUES(x'01', 7);"
+        "CREATE INDEX records_快递单号 ON records(快递单号 COLLATE BINARY)");
+    const std::string schema = "SELECT group_concat(type || ' ' || name) FROM sqlite_schema";
+    const std::string before = QuerySql(path, schema);
+    ASSERT_TRUE(Open(path));
+    EXPECT_TRUE(repo_.Add(NewRecord("D")));
+    EXPECT_TRUE(repo_.Remove(ReadAt(0)));
+    EXPECT_TRUE(repo_.Renumber());
+    EXPECT_EQ(repo_.Contains(QStringLiteral("D")), true);
+    EXPECT_EQ(QuerySql(path, schema), before);
+    EXPECT_EQ(QuerySql(path, "SELECT quote(runs) || counter FROM yjx_numbering"), "X'01'7");
+    EXPECT_TRUE(repo_.Clear());
+    EXPECT_EQ(QuerySql(path, schema), before);
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+
+    // And a file that had none of it gets none.
+    TempCwd here;
+    const std::string plain = here.Path("History.dat");
+    MakeHistoryFile(plain);
+    HistoryRepository repo;
+    ASSERT_TRUE(repo.Open(QString::fromStdString(plain)));
+    EXPECT_TRUE(repo.Add(NewRecord("E")));
+    EXPECT_TRUE(repo.Renumber());
+    EXPECT_EQ(QuerySql(plain, schema), "table records");
+}
+
+TEST_F(HistoryRepositoryTest, WithoutAFileEveryCallFails) {
+    test::LogCapture log(kCategory);
+    EXPECT_FALSE(repo_.IsOpen());
+    EXPECT_FALSE(repo_.Renumber());
+    EXPECT_FALSE(repo_.Keys());
+    EXPECT_FALSE(repo_.Read(1, LockWait::None, 10));
+    EXPECT_FALSE(repo_.Contains(QStringLiteral("A")));
+    EXPECT_FALSE(repo_.Add(NewRecord("A")));
+    EXPECT_FALSE(repo_.Remove(NewRecord("A")));
+    EXPECT_FALSE(repo_.Clear());
+    EXPECT_EQ(repo_.Error(), HistoryError::Failed);
+    EXPECT_EQ(log.Messages().size(), 7);
+
+    // Opening another file after one failed starts afresh.
+    EXPECT_FALSE(repo_.Open(QString::fromStdString(cwd_.Path("missing.dat"))));
+    ASSERT_TRUE(Open(History({"A"})));
+    EXPECT_EQ(repo_.Error(), HistoryError::None);
+    EXPECT_EQ(SeenNumbers(), "A");
+}
+
+TEST_F(HistoryRepositoryTest, AFileCutShortWhileOpenFailsCallsAndCrashesNothing) {
+    const std::string path = History({"A", "B", "C"});
+    ASSERT_TRUE(Open(path));
+    const HistoryRecord b = ReadAt(1);
+    fs::resize_file(path, 0);
+    const auto keys = repo_.Keys();
+    EXPECT_TRUE(!keys || keys->isEmpty());
+    EXPECT_FALSE(repo_.Read(b.key, LockWait::None, 16));
+    EXPECT_FALSE(repo_.Remove(b));
+    EXPECT_FALSE(repo_.Add(NewRecord("D")));
+    EXPECT_FALSE(repo_.Contains(QStringLiteral("A")).value_or(false));
+    EXPECT_FALSE(repo_.Renumber());
+
+    const std::string other = History({"A", "B", "C"}, "Other.dat");
+    ASSERT_TRUE(Open(other));
+    RunSql(other,
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+           " INSERT INTO records SELECT i, '备注', 'EMS快递', 'ems', 'EA' || i, 't' FROM n");
+    fs::resize_file(other, 4096 * 8);
+    EXPECT_FALSE(repo_.Keys());
+    EXPECT_FALSE(repo_.Renumber());
+    EXPECT_FALSE(repo_.Add(NewRecord("D")));
+}
+
+}  // namespace
+}  // namespace yjx
