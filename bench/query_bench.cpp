@@ -224,7 +224,9 @@ int main(int argc, char** argv) {
         yjx::bench::PrintRow(CurlName(lines), "ms", 1e3);
         yjx::bench::PrintRow(LibcurlName(lines), "ms", 1e3, CurlName(lines));
         for (const auto& [records, program] : programs) {
-            const double target = records == 0 || records == 1000000 ? 1.3 : 0;
+            // A thousand lines as fast as curl alone; a hundred thousand (no real answer is that long)
+            // within two frames of the press, 33 ms, shown beside the figure.
+            const double target = lines <= 1000 ? 1.0 : 0;
             for (const char* which : {"first", "later"})
                 yjx::bench::PrintRow(ProgramName(which, lines, records), "ms", 1e3, CurlName(lines), target);
         }

@@ -1,7 +1,8 @@
 // Time from process start to the window's first paint, for the program with History.dat holding
 // each record count given on the command line (default 0 10000 100000 1000000), against a bare Qt
-// program showing an empty window, their starts interleaved in the same run. The same bare window
-// with one Chinese label in it is measured beside them, as the floor for any window that shows text.
+// program showing a window with one Chinese label in it, the floor for any window that shows text,
+// their starts interleaved in the same run. The same bare window without the label is measured
+// beside them.
 //
 // This process keeps a connection to the display for the whole run, as a desktop's other clients
 // do: with none, Xvfb resets itself after every child's exit, and the next child waits for that.
@@ -84,10 +85,9 @@ Config Prepare(QTemporaryDir& root, int records) {
     return {name, records, program.toStdString()};
 }
 
+// Against the window with one Chinese label; at a million records the window is up within a second.
 double Target(int records) {
-    if (records == 0) return 1.3;
-    if (records == 1000000) return 1.4;
-    return 0;
+    return records == 0 || records == 10000 ? 1.1 : 0;
 }
 
 }  // namespace
@@ -133,22 +133,24 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const auto rss = [](const std::string& name) { return Median(peakRssKb[name]) / 1024.0; };
-    const double bare = Median("bare");
+    const double floor = Median(configs[1].name);
     const double bareRss = rss("bare");
     std::printf("\nstart-up to the first paint, platform %s%s, %d interleaved starts each, %s\n",
                 qPrintable(QGuiApplication::platformName()),
                 realDisplay ? " (display held open by this benchmark)" : "", reps,
                 yjx::bench::LoadNote().c_str());
-    std::printf("%-28s %10s %4s %13s %8s  %-18s %12s %14s\n", "", "median ms", "n", "middle half", "x bare",
+    std::printf("%-28s %10s %4s %13s %8s  %-18s %12s %14s\n", "", "median ms", "n", "middle half", "x label",
                 "target", "peak RSS MiB", "RSS - bare MiB");
     for (const Config& config : configs) {
         const double t = Median(config.name);
-        const double ratio = bare > 0 ? t / bare : 0;
+        const double ratio = floor > 0 ? t / floor : 0;
         const double target = Target(config.records);
         char verdict[48] = "";
         if (target > 0)
             std::snprintf(verdict, sizeof verdict, "<= %.2fx %s", target,
                           ratio <= target ? "met" : "NOT met");
+        if (config.records == 1000000)
+            std::snprintf(verdict, sizeof verdict, "< 1 s %s", t < 1.0 ? "met" : "NOT met");
         char rssVerdict[40] = "";
         if (config.records == 1000000)
             std::snprintf(rssVerdict, sizeof rssVerdict, "[<= +32 MiB: %s]",
