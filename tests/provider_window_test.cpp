@@ -81,12 +81,17 @@ TEST_F(ProviderWindowTest, ARefusalShowsTheServicesReasonOnASecondLineAndKeepsTh
     secure.Queue(FakeReply::Json(R"({"status":"0","errCode":"1","message":"","data":[]})"));
     secure.Queue(FakeReply::Json(R"({"status":"0","errCode":"22","message":"","data":[]})"));
     secure.Queue(FakeReply::Body("<html>502</html>", 502));
+    secure.Queue(
+        FakeReply::Json(R"({"status":"3","errCode":"0","data":[{"time":"t2","context":"派送中"}]})", 500));
+    secure.Queue(FakeReply::Redirect("https://localhost:" + std::to_string(secure.Port()) + "/", 307));
     auto window = StartWith(Secure(ProviderKind::IckdSigned));
     dialogs.answers = {Answer::No};
     Query(*window, "圆通快递", "7151900624");
     ASSERT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t1|已揽收"});
     for (const char* shown :
-         {"查询失败,请重试!\n单号不存在", "查询失败,请重试!\nAPI查询量耗尽", "查询失败,请重试!"}) {
+         {"查询失败,请重试!\n单号不存在", "查询失败,请重试!\nAPI查询量耗尽",
+          "查询失败,请重试!\n查询接口出错(HTTP 502)", "查询失败,请重试!\n查询接口出错(HTTP 500)",
+          "查询失败,请重试!\n查询接口要求转到其他地址,为免泄露密钥已拒绝"}) {
         SCOPED_TRACE(shown);
         dialogs.shown.clear();
         window->queryPage->onQueryClicked();
@@ -95,11 +100,12 @@ TEST_F(ProviderWindowTest, ARefusalShowsTheServicesReasonOnASecondLineAndKeepsTh
         EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
         EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t1|已揽收"});
     }
+    EXPECT_EQ(secure.Requests().size(), 6u) << "the redirect was followed";
 }
 
 TEST_F(ProviderWindowTest, ACompanyTheServiceLacksIsToldBeforeAnythingIsSent) {
     auto window = StartWith(Secure(ProviderKind::Kuaidi100));
-    Query(*window, "安捷快递", "123456789");
+    Query(*window, "丰达快递", "123456789");
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"当前的查询接口(快递100)不支持查询该快递公司"});
     EXPECT_TRUE(secure.Requests().empty());
 }

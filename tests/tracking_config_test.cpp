@@ -3,7 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "support/qt_print.h"
 #include "tracking/tracking_config.h"
@@ -13,6 +22,18 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The tests' own CA certificate, beside the installed example in the source tree.
+QString TestFile(const QString& name) {
+    return QDir::cleanPath(QFileInfo(QStringLiteral(YJX_EXAMPLE_INI)).absolutePath() +
+                           QStringLiteral("/../tests/data/tls/") + name);
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
 TrackingSettings BuiltIn() {
     TrackingSettings settings{u"api.example.test"_s, u"BUILTINKEY0123"_s};
     settings.fetch.idleWaitMs = 1234;
@@ -21,11 +42,11 @@ TrackingSettings BuiltIn() {
 
 class TrackingConfigTest : public ::testing::Test {
 protected:
-    QString Write(const std::string& text) {
-        QFile file(Path());
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    QString Write(const std::string& text, const QString& name = QStringLiteral("youjixing.ini")) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.data(), static_cast<qint64>(text.size()));
-        return Path();
+        return file.fileName();
     }
     QString Path() const { return dir.filePath(QStringLiteral("youjixing.ini")); }
 
@@ -50,9 +71,9 @@ TEST_F(TrackingConfigTest, WithoutTheFileTheBuiltInServiceIsUsedAsItIs) {
 }
 
 TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
-    QFile ca(dir.filePath(QStringLiteral("proxy-ca.pem")));
-    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
-    ca.close();
+    // A CA file must now hold a certificate, so the fixture is a real one rather than an empty file.
+    const QString caFile = dir.filePath(QStringLiteral("proxy-ca.pem"));
+    ASSERT_TRUE(QFile::copy(TestFile(QStringLiteral("ca.pem")), caFile));
     struct Case {
         const char* name;
         std::string file;
@@ -79,6 +100,23 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
          ProviderKind::Kuaidi100, u"poll.kuaidi100.com"_s, u"BUILTINKEY0123"_s, u""_s, u"K"_s, u"C"_s, false},
         {"a quoted value keeps its comma", "[tracking]\nprovider=ickd-signed\nid=1\nsecret=\"a,b\"\n",
          ProviderKind::IckdSigned, u"api.ickd.cn"_s, u"BUILTINKEY0123"_s, u"1"_s, u"a,b"_s, u""_s, false},
+        // Qt's reader cut these at the ';' without a word, or split them at the ','.
+        {"a value is all that follows the '=', ';' and ',' included",
+         "[tracking]\nprovider=ickd-signed\nid=1\nsecret = ab;cd,ef#gh\\n==\n", ProviderKind::IckdSigned,
+         u"api.ickd.cn"_s, u"BUILTINKEY0123"_s, u"1"_s, u"ab;cd,ef#gh\\n=="_s, u""_s, false},
+        {"快递100's key and customer with a ';'",
+         "[tracking]\nprovider=kuaidi100\ncustomer = C0;FFEE\nkey = AB;CD\n", ProviderKind::Kuaidi100,
+         u"poll.kuaidi100.com"_s, u"BUILTINKEY0123"_s, u""_s, u"AB;CD"_s, u"C0;FFEE"_s, false},
+        {"only one pair of quotes is taken off",
+         "[tracking]\nprovider=kuaidi100\ncustomer = \"\"C\"\"\nkey = \"K\n", ProviderKind::Kuaidi100,
+         u"poll.kuaidi100.com"_s, u"BUILTINKEY0123"_s, u""_s, u"\"K"_s, u"\"C\""_s, false},
+        {"'#' and indented comments, CR and CRLF line ends, a comment in the local code page",
+         "# \xd7\xa2\xca\xcd\r[tracking]\r\n  ; host = 1\r#host = 2\nprovider=kuaidi100\rcustomer=C\rkey=K",
+         ProviderKind::Kuaidi100, u"poll.kuaidi100.com"_s, u"BUILTINKEY0123"_s, u""_s, u"K"_s, u"C"_s, false},
+        {"the lowest port", "[tracking]\nhost = 127.0.0.1:1\n", ProviderKind::Classic, u"127.0.0.1:1"_s,
+         u"BUILTINKEY0123"_s, u""_s, u""_s, u""_s, false},
+        {"the highest port", "[tracking]\nhost = [::1]:65535\n", ProviderKind::Classic, u"[::1]:65535"_s,
+         u"BUILTINKEY0123"_s, u""_s, u""_s, u""_s, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +129,7 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         EXPECT_EQ(reading.settings.secret, c.secret);
         EXPECT_EQ(reading.settings.customer, c.customer);
         EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
-        EXPECT_EQ(reading.settings.fetch.caFile,
-                  c.caFile ? QDir::toNativeSeparators(ca.fileName()) : QString());
+        EXPECT_EQ(reading.settings.fetch.caFile, c.caFile ? QDir::toNativeSeparators(caFile) : QString());
     }
 }
 
@@ -126,15 +163,40 @@ TEST_F(TrackingConfigTest, EachProblemIsNamedAndTheBuiltInServiceIsUsed) {
          "找不到此文件或无法读取"},
         {"an unknown key", "[tracking]\nprovider=classic\nsecrte=x\n", {"tracking/secrte"}, nullptr},
         {"a key outside the section", "provider=kuaidi100\n", {"provider"}, nullptr},
-        {"an unquoted comma",
-         "[tracking]\nprovider=ickd-signed\nid=1\nsecret=a,b\n",
-         {"secret"},
-         "含有逗号的值须用双引号括起来"},
         {"a broken line",
          "[tracking]\nprovider=kuaidi100\r\n  customer C\nkey=K\n",
          {"youjixing.ini"},
          "第 3 行既不是“名称 = 值”,也不是“[节名]”或注释"},
-        {"an unclosed section", "[tracking\nprovider=kuaidi100\n", {"youjixing.ini"}, nullptr},
+        {"an unclosed section",
+         "[tracking\nprovider=kuaidi100\n",
+         {"youjixing.ini"},
+         "第 1 行既不是“名称 = 值”,也不是“[节名]”或注释"},
+        {"a line with no name",
+         "[tracking]\n = x\n",
+         {"youjixing.ini"},
+         "第 2 行既不是“名称 = 值”,也不是“[节名]”或注释"},
+        {"keys are case-sensitive", "[tracking]\nProvider=kuaidi100\n", {"tracking/Provider"}, nullptr},
+        {"sections are case-sensitive", "[Tracking]\nprovider=kuaidi100\n", {"Tracking/provider"}, nullptr},
+        {"a classic key cut at a ';' no more", "[tracking]\nkey = AB;CD\n", {"key"}, "只能由字母和数字组成"},
+        {"a service left on above the one meant",
+         "[tracking]\nprovider = classic\n;provider = ickd-signed\nprovider = kuaidi100\ncustomer=C\nkey=K\n",
+         {"provider"},
+         "出现了不止一次(第 2 行和第 4 行)"},
+        {"a value that is not UTF-8",
+         "[tracking]\nprovider=ickd-signed\nid=1\nsecret=\xc3\xdc\xd4\xbf\n",
+         {"youjixing.ini"},
+         "第 4 行不是 UTF-8 编码的文字"},
+        {"port 0", "[tracking]\nhost = 127.0.0.1:0\n", {"host"}, "端口应在 1 到 65535 之间"},
+        {"port 65536", "[tracking]\nhost = example.com:65536\n", {"host"}, "端口应在 1 到 65535 之间"},
+        {"port 99999", "[tracking]\nhost = [::1]:99999\n", {"host"}, "端口应在 1 到 65535 之间"},
+        {"a port of six digits",
+         "[tracking]\nhost = example.com:123456\n",
+         {"host"},
+         "端口应在 1 到 65535 之间"},
+        {"a megabyte of comments",
+         std::string(1 << 20, ';'),
+         {"youjixing.ini"},
+         "文件过大(设置文件不会超过 64 KiB)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +214,132 @@ TEST_F(TrackingConfigTest, EachProblemIsNamedAndTheBuiltInServiceIsUsed) {
         EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
     }
 }
+
+// libcurl would refuse a CA file without a whole certificate in PEM form, and then fail every query
+// with no word of why; the file is checked once at start-up instead.
+TEST_F(TrackingConfigTest, ACaFileMustHoldWholePemCertificates) {
+    const QByteArray ca = Contents(TestFile(QStringLiteral("ca.pem")));
+    const QByteArray server = Contents(TestFile(QStringLiteral("server.pem")));
+    ASSERT_TRUE(ca.startsWith("-----BEGIN CERTIFICATE-----\n")) << ca.toStdString();
+    QByteArray der = ca;
+    der.replace("-----BEGIN CERTIFICATE-----", "").replace("-----END CERTIFICATE-----", "");
+    der = QByteArray::fromBase64(der);
+    QByteArray lineLost = ca;
+    lineLost.remove(lineLost.indexOf('\n', 40) + 1, 65);  // the certificate's second line of base64
+    QByteArray notBase64 = ca;
+    notBase64.replace(30, 4, "*!?*");
+    ASSERT_TRUE(der.startsWith('\x30') && lineLost.size() == ca.size() - 65);
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"the tests' CA", ca, true},
+        {"a bundle with comments and CRLF line ends",
+         "# company proxy\r\n" + QByteArray(ca).replace("\n", "\r\n") + "\r\n# server\r\n" + server, true},
+        {"an empty file", "", false},
+        {"text", "company proxy CA: ask the IT desk\n", false},
+        {"the certificate as DER", der, false},
+        {"a private key alone", Contents(TestFile(QStringLiteral("server.key"))), false},
+        {"a certificate that lost a line", lineLost, false},
+        {"a certificate whose body is not base64", notBase64, false},
+        {"a certificate without its end", ca.left(ca.indexOf("-----END")), false},
+        {"a good certificate, then a broken one", ca + lineLost, false},
+        {"only the markers", "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.content.toStdString(), QStringLiteral("proxy ca.pem"));
+        const SettingsReading reading =
+            ReadTrackingSettings(Write("[tracking]\nca_file = proxy ca.pem\n"), BuiltIn());
+        if (c.accepted) {
+            EXPECT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
+            EXPECT_EQ(reading.settings.fetch.caFile,
+                      QDir::toNativeSeparators(dir.filePath(QStringLiteral("proxy ca.pem"))));
+        } else {
+            EXPECT_EQ(Keys(reading), QStringList{u"ca_file"_s});
+            if (!reading.problems.empty()) {
+                EXPECT_EQ(reading.problems[0].reason,
+                          u"其中没有 PEM 格式的证书(“-----BEGIN CERTIFICATE-----”至“-----END "
+                          u"CERTIFICATE-----”),或有一份已损坏"_s);
+            }
+            EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
+        }
+    }
+}
+
+TEST_F(TrackingConfigTest, OnlyARegularFileIsRead) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a folder")));
+    struct Case {
+        const char* name;
+        QString settingsLinksTo;  // empty: the settings file is a folder
+        QString caFile;           // when empty, the settings are what is refused
+    };
+    const std::vector<Case> cases = {
+        {"a folder named youjixing.ini", {}, {}},
+        {"a folder as the CA file", {}, u"a folder"_s},
+#ifndef _WIN32
+        {"a device", u"/dev/null"_s, {}},
+        {"a device as the CA file", {}, u"/dev/zero"_s},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path());
+        QDir(dir.path()).rmdir(QStringLiteral("youjixing.ini"));
+        if (!c.caFile.isEmpty())
+            Write("[tracking]\nca_file = " + c.caFile.toStdString() + "\n");
+        else if (c.settingsLinksTo.isEmpty())
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("youjixing.ini")));
+        else
+            ASSERT_TRUE(QFile::link(c.settingsLinksTo, Path()));
+        const SettingsReading reading = ReadTrackingSettings(Path(), BuiltIn());
+        ASSERT_EQ(reading.problems.size(), 1u) << SettingsProblemsMessage(reading.problems).toStdString();
+        if (c.caFile.isEmpty()) {
+            EXPECT_EQ(reading.problems[0].key, u"youjixing.ini"_s);
+            EXPECT_EQ(reading.problems[0].reason, u"无法读取此文件"_s);
+        } else {
+            EXPECT_EQ(reading.problems[0].key, u"ca_file"_s);
+            EXPECT_EQ(reading.problems[0].reason, u"找不到此文件或无法读取"_s);
+        }
+        EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
+    }
+}
+
+#ifndef _WIN32
+// A FIFO in place of the file held start-up forever in open(), waiting for a writer.
+TEST_F(TrackingConfigTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QString settings;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"as the settings file", fifo, "youjixing.ini"},
+        {"as the CA file", Write("[tracking]\nca_file = fifo\n"), "ca_file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reading =
+            std::async(std::launch::async, [&] { return ReadTrackingSettings(c.settings, BuiltIn()); });
+        // Not a measure of speed: only a way for a reader stuck in open() to fail the test instead of
+        // hanging it. Opening the FIFO from this side lets it go on, to an empty file.
+        if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "reading waited for a writer";
+            const int unblock = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+            ::unlink(QFile::encodeName(fifo).constData());
+            if (unblock >= 0) ::close(unblock);
+            return;
+        }
+        const SettingsReading result = reading.get();
+        EXPECT_EQ(Keys(result), QStringList{QString::fromUtf8(c.key)});
+        EXPECT_EQ(result.settings.host, u"api.example.test"_s);
+    }
+}
+#endif
 
 TEST_F(TrackingConfigTest, TheInstalledExampleReadsAsTheBuiltInService) {
     const SettingsReading reading = ReadTrackingSettings(QStringLiteral(YJX_EXAMPLE_INI), BuiltIn());

@@ -4,8 +4,12 @@
 
 #include <openssl/evp.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
+#include <cctype>
 #include <map>
 
 #include "platform/text/shown_text.h"
@@ -13,6 +17,7 @@
 #include "support/log_capture.h"
 #include "support/qt_print.h"
 #include "tracking/courier_table.h"
+#include "tracking/json_answer.h"
 #include "tracking/kuaidi100_provider.h"
 #include "tracking/provider_support.h"
 #include "tracking/tracking_service.h"
@@ -194,7 +199,7 @@ TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
 TEST(ProviderRequest, ACompanyTheServiceLacksSendsNothing) {
     FakeTrackingService fake(test::TestTls());
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
-    const TrackingResult result = service.TrackingQuery(u"anjie"_s, u"123456789"_s);
+    const TrackingResult result = service.TrackingQuery(u"fengda"_s, u"123456789"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Unserved);
     EXPECT_EQ(result.shownReason, u"当前的查询接口(快递100)不支持查询该快递公司"_s);
     EXPECT_TRUE(fake.Requests().empty());
@@ -208,6 +213,22 @@ struct AnswerCase {
     std::string shown;               // the reason the user sees, UTF-8
 };
 
+// Whether the text holds 8 or more consecutive characters of the credential (all of a shorter one)
+// in any letter case: every longer run holds one of exactly 8.
+bool HoldsPartOf(const QString& text, QLatin1StringView credential) {
+    const qsizetype run = std::min<qsizetype>(8, credential.size());
+    for (qsizetype at = 0; at + run <= credential.size(); ++at) {
+        if (text.contains(credential.sliced(at, run), Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+std::vector<QLatin1StringView> CredentialsOf(ProviderKind kind) {
+    if (kind == ProviderKind::Kuaidi100) return {QLatin1StringView(kKey), QLatin1StringView(kCustomer)};
+    return {QLatin1StringView(kSecret)};
+}
+
+// Each answer in turn; whatever it is, no part of a credential of the service is shown or logged.
 void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
     FakeTrackingService fake(test::TestTls());
     TrackingService service(Settings(kind, fake, 1500));
@@ -217,10 +238,17 @@ void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
         const TrackingResult result = service.TrackingQuery(u"yuantong"_s, u"7151900624"_s);
         EXPECT_EQ(result.outcome, c.outcome) << result.reason.toStdString();
         std::vector<std::string> steps;
-        for (const TrackingStep& step : result.steps)
+        QStringList texts{result.shownReason, result.reason};
+        for (const TrackingStep& step : result.steps) {
             steps.push_back((step.time + u'|' + step.description).toStdString());
+            texts << step.time << step.description;
+        }
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(result.shownReason.toStdString(), c.shown);
+        for (const QString& text : texts) {
+            for (const QLatin1StringView credential : CredentialsOf(kind))
+                EXPECT_FALSE(HoldsPartOf(text, credential)) << text.toStdString();
+        }
     }
 }
 
@@ -257,7 +285,7 @@ TEST(IckdSignedAnswer, ReadsStepsAndEveryDocumentedFailure) {
              FakeReply::Json(R"({"status":0,"errCode":5.5e22,"data":[]})"),
              failed,
              {},
-             "查询接口返回错误(代码 9000000000000000)"},
+             "查询接口返回错误(代码 5.5e22)"},
             {"status 0 alone",
              FakeReply::Json(R"({"status":"0","errCode":"0","message":"","data":[]})"),
              failed,
@@ -274,7 +302,7 @@ TEST(IckdSignedAnswer, ReadsStepsAndEveryDocumentedFailure) {
              FakeReply::Body("<html><body>502 Bad Gateway</body></html>", 502),
              failed,
              {},
-             ""},
+             "查询接口出错(HTTP 502)"},
             {"a slow answer within the wait",
              FakeReply::Json(R"({"status":"3","errCode":"0","data":[{"time":"t","context":"c"}]})", 200, 400),
              found,
@@ -343,7 +371,7 @@ TEST(Kuaidi100Answer, ReadsStepsAndEveryDocumentedFailure) {
              FakeReply::Body("<html><body>404 Not Found</body></html>", 404),
              failed,
              {},
-             ""},
+             "查询接口出错(HTTP 404)"},
             {"a slow answer within the wait",
              FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})", 200,
                              400),
@@ -352,6 +380,386 @@ TEST(Kuaidi100Answer, ReadsStepsAndEveryDocumentedFailure) {
              ""},
             {"an answer slower than the wait", FakeReply::Json("{}", 200, 5000), failed, {}, ""},
         });
+}
+
+// A service that echoes the request, or part of it, in any letter case, anywhere in its answer:
+// masked before any text is cut to size, so that no run of 8 of a credential's characters is left.
+TEST(ProviderAnswer, EveryCredentialIsMaskedWhereverTheAnswerEchoesIt) {
+    const auto failed = TrackingResult::Outcome::Failed;
+    const auto found = TrackingResult::Outcome::Found;
+    const std::string customer = kCustomer, key = kKey, secret = kSecret;
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const auto refusal = [](const std::string& code, const std::string& message) {
+        return FakeReply::Json(R"({"result":false,"returnCode":")" + code + R"(","message":")" + message +
+                               R"("})");
+    };
+    const auto steps = [](const std::string& time, const std::string& context) {
+        return FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":")" + time +
+                               R"(","context":")" + context + R"("}]})");
+    };
+    ExpectAnswers(ProviderKind::Kuaidi100,
+                  {
+                      {"the customer code as the code, cut to size after it is masked",
+                       refusal(customer, ""),
+                       failed,
+                       {},
+                       "查询接口返回错误(代码 ***)"},
+                      {"lower case in the message",
+                       refusal("400", "customer=" + lower(customer)),
+                       failed,
+                       {},
+                       "customer=***"},
+                      {"upper case in the code",
+                       refusal("5" + upper(key), ""),
+                       failed,
+                       {},
+                       "查询接口返回错误(代码 5***)"},
+                      {"runs of 8 and more are masked, a run of 7 is not",
+                       refusal("400", "签名 ABCDEF0123 与 NG5ECRET 不符, 5ecretK"),
+                       failed,
+                       {},
+                       "签名 *** 与 *** 不符, 5ecretK"},
+                      {"two credentials side by side are one mask",
+                       refusal("400", key + lower(customer) + "!"),
+                       failed,
+                       {},
+                       "***!"},
+                      {"a credential at the end of a message as long as is shown",
+                       refusal("400", std::string(kShownCharacters - 9, 'x') + customer),
+                       failed,
+                       {},
+                       std::string(kShownCharacters - 9, 'x') + "***"},
+                      {"direction marks between a credential's characters",
+                       refusal("400", "C0FFEE01\u202E" + customer.substr(8)),
+                       failed,
+                       {},
+                       "***"},
+                      {"a step's time and context",
+                       steps("2024-05-01 " + lower(key), "由 " + customer + " 揽收"),
+                       found,
+                       {"2024-05-01 ***|由 *** 揽收"},
+                       ""},
+                      {"a step that holds a credential and nothing else",
+                       steps(key, upper(customer)),
+                       found,
+                       {"***|***"},
+                       ""},
+                  });
+    ExpectAnswers(
+        ProviderKind::IckdSigned,
+        {
+            {"upper case in the message",
+             FakeReply::Json(R"({"status":"0","errCode":"99","message":"secret=)" + upper(secret) +
+                             R"(","data":[]})"),
+             failed,
+             {},
+             "secret=***"},
+            {"the secret as the code",
+             FakeReply::Json(R"({"status":"0","errCode":")" + secret + R"(","data":[]})"),
+             failed,
+             {},
+             "查询接口返回错误(代码 ***)"},
+            // The id names the account and goes out in every request; it is no secret.
+            {"the id is shown",
+             FakeReply::Json(R"({"status":"0","errCode":"99","message":"id=102030","data":[]})"),
+             failed,
+             {},
+             "id=102030"},
+            {"a step",
+             FakeReply::Json(R"({"status":"3","errCode":"0","data":[{"time":"t)" + secret.substr(3, 9) +
+                             R"(","context":"已签收)" + upper(secret) + R"("}]})"),
+             found,
+             {"t***|已签收***"},
+             ""},
+        });
+}
+
+// Direction marks and other format characters from a service are dropped from every shown text;
+// control characters still make a message one line and stay in steps, as ever.
+TEST(ProviderAnswer, FormatCharactersAreDroppedFromEverythingShown) {
+    const auto failed = TrackingResult::Outcome::Failed;
+    const auto found = TrackingResult::Outcome::Found;
+    ExpectAnswers(
+        ProviderKind::Kuaidi100,
+        {
+            {"steps",
+             FakeReply::Json(
+                 "{\"data\":[{\"time\":\"\u2066t1\u2069\",\"context\":\"\u202Eevil\u202C\"},"
+                 "{\"time\":\"t2\",\"context\":\"\u200E\u202A\u202B\u202D\u2067\u2068a\u200Fb\u061C\"}]}"),
+             found,
+             {"t1|evil", "t2|ab"},
+             ""},
+            {"escaped in JSON",
+             FakeReply::Json(R"({"data":[{"time":"t","context":"\u202eevil\u202c"}]})"),
+             found,
+             {"t|evil"},
+             ""},
+            {"a message",
+             FakeReply::Json("{\"result\":false,\"returnCode\":\"400\",\"message\":\"\u202ELIAF\u202C\"}"),
+             failed,
+             {},
+             "LIAF"},
+            {"a code",
+             FakeReply::Json("{\"result\":false,\"returnCode\":\"\u202E105\u202C\"}"),
+             failed,
+             {},
+             "查询接口返回错误(代码 105)"},
+            {"control characters stay in a step",
+             FakeReply::Json(R"({"data":[{"time":"t","context":"第一行\n第二行"}]})"),
+             found,
+             {"t|第一行\n第二行"},
+             ""},
+        });
+    ExpectAnswers(
+        ProviderKind::IckdSigned,
+        {
+            {"steps",
+             FakeReply::Json(
+                 "{\"status\":\"3\",\"data\":[{\"time\":\"\u202Dt\",\"context\":\"\u202Eevil\"}]}"),
+             found,
+             {"t|evil"},
+             ""},
+            {"a message",
+             FakeReply::Json(
+                 "{\"status\":\"0\",\"errCode\":\"99\",\"message\":\"\u2067LIAF\u2069\",\"data\":[]}"),
+             failed,
+             {},
+             "LIAF"},
+        });
+}
+
+// An HTTP error is never a found parcel, whatever its body reads as; the service's reason is shown
+// when its body gives one, the status otherwise.
+TEST(ProviderAnswer, AnErrorStatusFailsWithTheServicesReasonOrTheStatus) {
+    const auto failed = TrackingResult::Outcome::Failed;
+    ExpectAnswers(
+        ProviderKind::IckdSigned,
+        {
+            {"steps with 500",
+             FakeReply::Json(R"({"status":"3","errCode":"0","data":[{"time":"t","context":"c"}]})", 500),
+             failed,
+             {},
+             "查询接口出错(HTTP 500)"},
+            {"steps and an ok with 404",
+             FakeReply::Json(
+                 R"({"status":"3","errCode":"0","message":"ok","data":[{"time":"t","context":"c"}]})", 404),
+             failed,
+             {},
+             "查询接口出错(HTTP 404)"},
+            {"a documented code with 403",
+             FakeReply::Json(R"({"status":"0","errCode":"21","message":"","data":[]})", 403),
+             failed,
+             {},
+             "API被禁用"},
+            {"a message with 503",
+             FakeReply::Json(R"({"status":"3","message":"服务维护中","data":[{"time":"t","context":"c"}]})",
+                             503),
+             failed,
+             {},
+             "服务维护中"},
+            {"an empty body with 500", FakeReply::Json("", 500), failed, {}, "查询接口出错(HTTP 500)"},
+        });
+    ExpectAnswers(
+        ProviderKind::Kuaidi100,
+        {
+            {"steps with 500",
+             FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})", 500),
+             failed,
+             {},
+             "查询接口出错(HTTP 500)"},
+            {"a refusal with 400",
+             FakeReply::Json(R"({"result":false,"returnCode":"400","message":"找不到对应公司"})", 400),
+             failed,
+             {},
+             "找不到对应公司"},
+            {"a message with 502",
+             FakeReply::Json(R"({"message":"网关超时","data":[]})", 502),
+             failed,
+             {},
+             "网关超时"},
+            {"a text page with 201 Created is read as an answer",
+             FakeReply::Body("created", 201),
+             failed,
+             {},
+             ""},
+        });
+}
+
+// Codes as the service wrote them, and an answer without a `data` array is not called "ok".
+TEST(ProviderAnswer, CodesShowAsWrittenAndAnAnswerWithoutStepsSaysSo) {
+    const auto failed = TrackingResult::Outcome::Failed;
+    const auto found = TrackingResult::Outcome::Found;
+    ExpectAnswers(
+        ProviderKind::IckdSigned,
+        {
+            {"an exponent",
+             FakeReply::Json(R"({"status":0,"errCode":1e20,"data":[]})"),
+             failed,
+             {},
+             "查询接口返回错误(代码 1e20)"},
+            {"a fraction",
+             FakeReply::Json(R"({"status":0,"errCode":1.9,"data":[]})"),
+             failed,
+             {},
+             "查询接口返回错误(代码 1.9)"},
+            {"a negative code",
+             FakeReply::Json(R"({"status":0,"errCode":-3,"data":[]})"),
+             failed,
+             {},
+             "查询接口返回错误(代码 -3)"},
+            {"a word",
+             FakeReply::Json(R"({"status":0,"errCode":"E_AUTH","data":[]})"),
+             failed,
+             {},
+             "查询接口返回错误(代码 E_AUTH)"},
+            {"a documented code as a number",
+             FakeReply::Json(R"({"status":0,"errCode":6,"data":[]})"),
+             failed,
+             {},
+             "快递单号格式错误"},
+            {"zero written otherwise is no error",
+             FakeReply::Json(R"({"status":"1","errCode":0.0e5,"data":[{"time":"t","context":"c"}]})"),
+             found,
+             {"t|c"},
+             ""},
+            {"data as a text, with an ok",
+             FakeReply::Json(R"({"status":"1","errCode":"0","message":"ok","data":"none"})"),
+             failed,
+             {},
+             "查询接口的回答无法识别"},
+            {"no data, with an OK",
+             FakeReply::Json(R"({"status":"1","errCode":"0","message":"OK"})"),
+             failed,
+             {},
+             "查询接口的回答无法识别"},
+            {"data as an object",
+             FakeReply::Json(R"({"status":"1","data":{"time":"t","context":"c"}})"),
+             failed,
+             {},
+             "查询接口的回答无法识别"},
+            {"times and contexts as numbers, as written",
+             FakeReply::Json(R"({"status":"1","data":[{"time":20240501.50,"context":1e3}]})"),
+             found,
+             {"20240501.50|1e3"},
+             ""},
+        });
+    ExpectAnswers(ProviderKind::Kuaidi100,
+                  {
+                      {"a code as a number",
+                       FakeReply::Json(R"({"result":false,"returnCode":5.0E2})"),
+                       failed,
+                       {},
+                       "查询接口返回错误(代码 5.0E2)"},
+                      {"a refusal without a code",
+                       FakeReply::Json(R"({"result":false})"),
+                       failed,
+                       {},
+                       "查询接口返回错误"},
+                      {"data as an object",
+                       FakeReply::Json(R"({"message":"ok","status":"200","data":{}})"),
+                       failed,
+                       {},
+                       "查询接口的回答无法识别"},
+                  });
+}
+
+// The reader that stands in for a JSON document: what it takes it reads as Qt's reader does, and it
+// takes nothing that is not one JSON object.
+TEST(JsonAnswer, ReadsAsADocumentWouldAndRefusesAnythingElse) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"the usual", R"({"message":"ok","data":[{"time":"t","context":"c"}]})", true},
+        {"blanks everywhere",
+         " \r\n\t{ \"data\" : [ { \"time\" : \"t\" , \"context\" : \"c\" } ] , \"message\" : 1 } \n", true},
+        {"escapes and a surrogate pair",
+         R"({"data":[{"time":"\"\\\/\b\f\n\r\t","context":"\u4e2d\uD83D\uDE00\u00e9"}]})", true},
+        {"a lone surrogate", R"({"data":[{"time":"\ud800x","context":"\udc00"}]})", true},
+        {"names escaped", R"({"\u0064ata":[{"\u0074ime":"t","cont\u0065xt":"c"}]})", true},
+        {"the last of two names",
+         R"({"data":[{"time":"a","time":"b","context":"c"}],"data":[{"context":"d"}]})", true},
+        {"ftime when time is empty or not text",
+         R"({"data":[{"time":"","ftime":"f1","context":"c"},{"time":{},"ftime":"f2"},{"time":null,"ftime":3}]})",
+         true},
+        {"elements that are not steps", R"({"data":[1,"x",[],null,true,{},{"other":1},{"context":"c"}]})",
+         true},
+        {"nested members passed over", R"({"x":{"data":[{"time":"no"}]},"data":[{"time":"t","y":[[{}]]}]})",
+         true},
+        {"numbers of every form", R"({"data":[{"time":-0.5e-3,"context":1E+2},{"time":0,"context":-12.25}]})",
+         true},
+        {"control characters inside a string", "{\"data\":[{\"time\":\"a\tb\",\"context\":\"c\x01\"}]}",
+         true},
+        {"a UTF-8 BOM", "\xEF\xBB\xBF{\"data\":[]}", true},
+        {"nested 1024 deep", "{\"x\":" + std::string(1023, '[') + std::string(1023, ']') + "}", true},
+        {"nested 1025 deep", "{\"x\":" + std::string(1024, '[') + std::string(1024, ']') + "}", false},
+        {"empty", "", false},
+        {"an array", "[]", false},
+        {"a string", R"("data")", false},
+        {"cut short", R"({"data":[{"time":"t")", false},
+        {"a trailing comma", R"({"data":[1,]})", false},
+        {"a trailing comma in an object", R"({"a":1,})", false},
+        {"something after the object", R"({"a":1} {})", false},
+        {"a NUL after the object", std::string("{\"a\":1}\0", 8), false},
+        {"an unknown escape", R"({"a":"\x"})", false},
+        {"a short \\u", R"({"a":"\u12"})", false},
+        {"a leading zero", R"({"a":01})", false},
+        {"a bare point", R"({"a":1.})", false},
+        {"a leading point", R"({"a":.5})", false},
+        {"an exponent without digits", R"({"a":1e})", false},
+        {"a plus sign", R"({"a":+1})", false},
+        {"a word that is not a literal", R"({"a":tru})", false},
+        {"a name that is not a string", R"({a:1})", false},
+        {"a string never closed", R"({"a":"x)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray body = QByteArray::fromStdString(c.body);
+        const std::optional<JsonAnswer> answer = ReadJsonAnswer(body, {QLatin1StringView("message")});
+        ASSERT_EQ(answer.has_value(), c.ok);
+        if (!answer) continue;
+        QJsonParseError error{};
+        const QJsonDocument document =
+            QJsonDocument::fromJson(body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        // The steps as the reader before this one took them from the document, numbers compared
+        // by value since the document does not keep how they were written.
+        const auto sameText = [](const QString& read, const QJsonValue& value) {
+            if (value.isString()) return read == value.toString();
+            if (value.isDouble()) return read.toDouble() == value.toDouble();
+            return read.isEmpty();
+        };
+        const auto hasText = [](const QJsonValue& value) {
+            return value.isDouble() || (value.isString() && !value.toString().isEmpty());
+        };
+        QList<std::pair<QJsonValue, QJsonValue>> expected;
+        for (const QJsonValue& item : document.object().value(u"data"_s).toArray()) {
+            if (!item.isObject()) continue;
+            const QJsonObject step = item.toObject();
+            QJsonValue time = step.value(u"time"_s);
+            if (!hasText(time)) time = step.value(u"ftime"_s);
+            const QJsonValue context = step.value(u"context"_s);
+            if (hasText(time) || hasText(context)) expected.append({time, context});
+        }
+        ASSERT_EQ(answer->steps.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(sameText(answer->steps[i].time, expected[i].first))
+                << answer->steps[i].time.toStdString();
+            EXPECT_TRUE(sameText(answer->steps[i].description, expected[i].second))
+                << answer->steps[i].description.toStdString();
+        }
+        const QJsonValue message = document.object().value(u"message"_s);
+        EXPECT_TRUE(sameText(answer->Field(QLatin1StringView("message")).text, message));
+    }
 }
 
 TEST(ProviderAnswer, AVeryLongServiceMessageIsShortened) {
@@ -405,6 +813,47 @@ TEST(ProviderTls, ARedirectFromHttpsToPlainHttpIsNotFollowed) {
     EXPECT_TRUE(plain.Requests().empty());
 }
 
+// The signed requests carry credentials (a sign, a customer code) and the services document no
+// redirect: none is followed, to another host or to the same one, and the user is told why.
+TEST(ProviderRedirect, NoRedirectIsFollowedAndTheFailureSaysSo) {
+    FakeTrackingService fake(test::TestTls());
+    FakeTrackingService elsewhere(test::TestTls());
+    elsewhere.SetDefault(FakeReply::Json(
+        R"({"status":"3","errCode":"0","message":"ok","data":[{"time":"t","context":"c"}]})"));
+    const std::string otherHost = "https://localhost:" + std::to_string(elsewhere.Port());
+    struct Case {
+        const char* name;
+        ProviderKind kind;
+        FakeReply reply;
+    };
+    const std::vector<Case> cases = {
+        {"快递100, 307 to another host", ProviderKind::Kuaidi100,
+         FakeReply::Redirect(otherHost + "/poll/query.do", 307)},
+        {"快递100, 308 to another host", ProviderKind::Kuaidi100,
+         FakeReply::Redirect(otherHost + "/poll/query.do", 308)},
+        {"快递100, 302 to the same host", ProviderKind::Kuaidi100, FakeReply::Redirect("/poll/query2.do")},
+        {"爱查快递, 302 to another host", ProviderKind::IckdSigned, FakeReply::Redirect(otherHost + "/?x=1")},
+        {"爱查快递, 307 to the same host", ProviderKind::IckdSigned, FakeReply::Redirect("/other", 307)},
+    };
+    std::size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.SetDefault(c.reply);
+        TrackingService service(Settings(c.kind, fake));
+        test::LogCapture log("youjixing.tracking");
+        const TrackingResult result = service.TrackingQuery(u"yuantong"_s, u"7151900624"_s);
+        EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
+        EXPECT_EQ(result.shownReason, u"查询接口要求转到其他地址,为免泄露密钥已拒绝"_s);
+        EXPECT_EQ(fake.Requests().size(), ++asked);
+        EXPECT_TRUE(elsewhere.Requests().empty()) << elsewhere.Requests().front();
+        const QStringList messages = log.Messages();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(
+            QStringLiteral("HTTP %1: a redirect elsewhere, not followed").arg(c.reply.status)))
+            << messages[0].toStdString();
+    }
+}
+
 // A failed query leaves one warning with its reason, and no credential even where the service echoes
 // one back.
 TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
@@ -426,8 +875,8 @@ TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
          FakeReply::Json(R"({"result":false,"returnCode":")" + std::string(kKey) + kCustomer +
                          R"(","message":")" + echo + R"("})"),
          true, u"HTTP 200: returnCode ***"_s},
-        {"快递100 does not carry the company", ProviderKind::Kuaidi100, u"anjie"_s, FakeReply::Json("{}"),
-         true, u"the service does not carry anjie"_s},
+        {"快递100 does not carry the company", ProviderKind::Kuaidi100, u"fengda"_s, FakeReply::Json("{}"),
+         true, u"the service does not carry fengda"_s},
         {"an untrusted certificate", ProviderKind::Kuaidi100, u"yuantong"_s, FakeReply::Json("{}"), false,
          u"transfer failed: "_s},
     };
@@ -446,39 +895,6 @@ TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
         for (const char* credential : {kSecret, kCustomer, kKey})
             EXPECT_FALSE(messages[0].contains(QLatin1StringView(credential))) << messages[0].toStdString();
     }
-}
-
-TEST(Kuaidi100Codes, EveryBuiltInCourierIsMappedOrDeclaredUnserved) {
-    CourierTable table;
-    ASSERT_TRUE(BuildCourierTable(table));
-    QStringList unserved;
-    for (const QString& classic : table.codes) {
-        const QString code = Kuaidi100CompanyCode(classic);
-        if (code.isEmpty()) {
-            unserved.append(classic);
-            continue;
-        }
-        for (const QChar c : code)
-            EXPECT_TRUE((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) << code.toStdString();
-    }
-    EXPECT_EQ(unserved, (QStringList{u"anjie"_s, u"chengguang"_s, u"fengda"_s}));
-    // Codes from 快递100's own documents.
-    for (const auto& [classic, code] :
-         std::vector<std::pair<std::string, std::string>>{{"ems", "ems"},
-                                                          {"huitong", "huitongkuaidi"},
-                                                          {"pingyou", "youzhengguonei"},
-                                                          {"sure", "suer"},
-                                                          {"debang", "debangwuliu"},
-                                                          {"yousu", "youshuwuliu"},
-                                                          {"dsu", "dsukuaidi"},
-                                                          {"xinfeng", "xinfengwuliu"},
-                                                          {"jiayunmei", "jiayunmeiwuliu"},
-                                                          {"shunfeng", "shunfeng"},
-                                                          {"zhaijisong", "zhaijisong"}}) {
-        EXPECT_EQ(Kuaidi100CompanyCode(QString::fromStdString(classic)), QString::fromStdString(code))
-            << classic;
-    }
-    EXPECT_EQ(Kuaidi100CompanyCode(u"nosuchcode"), QString());
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ TEST(TrackingRequest, GoesOutByteForByteWithTheFiveHeaderLines) {
     }
 }
 
-TEST(TrackingRequest, ReadsAnyStatusAndDecodesCompressedAnswers) {
+TEST(TrackingRequest, FailsOnAnErrorStatusAndDecodesCompressedAnswers) {
     FakeTrackingService fake;
     TrackingService service(Settings(fake.Host()));
     struct Case {
@@ -292,7 +292,10 @@ TEST(TrackingRequest, ReadsAnyStatusAndDecodesCompressedAnswers) {
     const std::string answer =
         ("2013-06-09  " + Gbk(u"已签收"_s) + "\r\n2013-06-10  " + Gbk(u"派送中"_s)).toStdString();
     const std::vector<Case> cases = {
-        {"error status with a valid body", FakeReply::Body(answer, 500), true, u""_s},
+        // A proxy's or server's error page is no answer, even one that reads as lines of steps.
+        {"error status with a valid body", FakeReply::Body(answer, 500), false,
+         u"HTTP 500: an error status"_s},
+        {"a 2xx other than 200", FakeReply::Body(answer, 203), true, u""_s},
         {"error status with an error page", FakeReply::Body("<html>404</html>", 404), false, u"HTTP 404"_s},
         {"empty body", FakeReply::Body(""), false, u"HTTP 200"_s},
         {"gzip", FakeReply::Encoded(answer, "gzip"), true, u""_s},
@@ -401,7 +404,9 @@ TEST(TrackingRequest, AnEndlessBodyIsCutOffAtTheCapNotAtTheEndOfTheWait) {
     EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the transfer went on after the cap";
 }
 
-TEST(TrackingRequest, FollowsRedirectsButNotForever) {
+// The URL carries the key: a redirect is followed only to the same scheme, host and port, which
+// have the key already.
+TEST(TrackingRequest, FollowsRedirectsOnTheSameHostOnlyAndNotForever) {
     FakeTrackingService fake;
     TrackingService service(Settings(fake.Host()));
     fake.Queue(FakeReply::Redirect("/moved?x=1"));
@@ -409,11 +414,77 @@ TEST(TrackingRequest, FollowsRedirectsButNotForever) {
     EXPECT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
     ASSERT_EQ(fake.Requests().size(), 2u);
     EXPECT_EQ(fake.Requests()[1].substr(0, 20), "GET /moved?x=1 HTTP/");
+    fake.Queue(FakeReply::Redirect("http://" + fake.Host() + "/moved", 301));
+    fake.Queue(FakeReply::Body("t  d"));
+    EXPECT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
+    ASSERT_EQ(fake.Requests().size(), 4u);
 
     // A redirect to itself fails the query instead of spinning.
     fake.SetDefault(FakeReply::Redirect("/loop"));
     EXPECT_FALSE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
-    EXPECT_LE(fake.Requests().size(), 2u + 1u + 10u);
+    EXPECT_LE(fake.Requests().size(), 4u + 1u + 10u);
+}
+
+TEST(TrackingRequest, ARedirectToAnotherHostIsRefusedAndSaysSo) {
+    FakeTrackingService fake;
+    FakeTrackingService elsewhere;
+    elsewhere.SetDefault(FakeReply::Body("t  d"));
+    const std::string port = std::to_string(fake.Port());
+    struct Case {
+        const char* name;
+        std::string location;
+    };
+    const std::vector<Case> cases = {
+        {"another name of the same machine", "http://localhost:" + port + "/"},
+        {"another port", "http://" + elsewhere.Host() + "/"},
+        {"another scheme", "https://" + fake.Host() + "/"},
+        {"user information before the host", "http://x@" + fake.Host() + "/"},
+    };
+    TrackingService service(Settings(fake.Host()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        fake.Queue(FakeReply::Redirect(cases[i].location, 307));
+        test::LogCapture log("youjixing.tracking");
+        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
+        EXPECT_EQ(result.shownReason, u"查询接口要求转到其他地址,为免泄露密钥已拒绝"_s);
+        EXPECT_EQ(fake.Requests().size(), i + 1);
+        EXPECT_TRUE(elsewhere.Requests().empty());
+        ASSERT_EQ(log.Messages().size(), 1);
+        EXPECT_TRUE(log.Messages()[0].contains(u"HTTP 307: a redirect elsewhere, not followed"_s))
+            << log.Messages()[0].toStdString();
+    }
+}
+
+// What the service writes in a step is shown without the key, in any case or in part, and without
+// direction marks that would reorder it.
+TEST(TrackingAnswer, StepsAreShownWithoutTheKeyOrDirectionMarks) {
+    FakeTrackingService fake;
+    TrackingService service(Settings(fake.Host()));
+    const QString key = QString::fromLatin1(kKey);
+    struct Case {
+        const char* name;
+        QString answer;
+        QStringList times, descriptions;
+    };
+    const std::vector<Case> cases = {
+        {"the key in lower case", u"t  id="_s + key.toLower(), {u"t"_s}, {u"id=***"_s}},
+        {"ten characters of it", u"t  单号 89abcdef01 已签收"_s, {u"t"_s}, {u"单号 *** 已签收"_s}},
+        {"seven characters of it stay", u"t  单号 89abcde 已签收"_s, {u"t"_s}, {u"单号 89abcde 已签收"_s}},
+        {"the key as the time", key + u"  d"_s, {u"***"_s}, {u"d"_s}},
+        {"direction marks",
+         u"\u2066t\u2069  \u202Eevil\u202C\r\nt2  a\u200Fb\u061C"_s,
+         {u"t"_s, u"t2"_s},
+         {u"evil"_s, u"ab"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.Queue(FakeReply::Body(Gbk(c.answer).toStdString()));
+        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        ASSERT_TRUE(result.Found()) << result.reason.toStdString();
+        EXPECT_EQ(Times(result.steps), c.times);
+        EXPECT_EQ(Descriptions(result.steps), c.descriptions);
+    }
 }
 
 TEST(TrackingRequest, KeepsCookiesForTheRun) {
@@ -479,7 +550,9 @@ TEST(TrackingLog, AFailedQueryLeavesOneWarningWithItsReasonAndNoKey) {
     const std::vector<Case> cases = {
         {"found", fake.Host(), FakeReply::Body("t  d"), 5000, TrackingResult::Outcome::Found, u""_s},
         {"an error page", fake.Host(), FakeReply::Body("<html>404</html>", 404), 5000,
-         TrackingResult::Outcome::Failed, u"HTTP 404: the answer is not lines of steps"_s},
+         TrackingResult::Outcome::Failed, u"HTTP 404: an error status"_s},
+        {"an answer that does not read", fake.Host(), FakeReply::Body("<html>ok</html>"), 5000,
+         TrackingResult::Outcome::Failed, u"HTTP 200: the answer is not lines of steps"_s},
         {"nobody listening", gone, FakeReply::Body("t  d"), 5000, TrackingResult::Outcome::Failed,
          u"transfer failed: "_s},
         {"no answer within the wait", fake.Host(), FakeReply::Never(), 300, TrackingResult::Outcome::Failed,

@@ -2,6 +2,7 @@
 
 #include "platform/text/gbk.h"
 #include "tracking/classic_answer.h"
+#include "tracking/provider_support.h"
 
 namespace yjx {
 
@@ -37,18 +38,22 @@ HttpRequest ClassicProvider::BuildRequest(const QString& companyCode, const QStr
         "Accept-Language: zh-cn",
         "Accept-Encoding: gzip, deflate",
     };
+    // The URL holds the key: a redirect may only ask the same host again.
+    request.redirects = HttpRequest::Redirects::SameHost;
     return request;
 }
 
-// The status is not examined: an error page fails like any other answer that does not read.
-TrackingResult ClassicProvider::ReadAnswer(const FetchResult& received) const {
+// An error status fails however the page reads: a proxy's or server's error page can happen to be
+// lines of two blanks each. The plain-text answer has no reason to show.
+TrackingResult ClassicProvider::ReadAnswer(FetchResult received) const {
+    const QString status = QStringLiteral("HTTP %1").arg(received.status);
+    if (!IsSuccessStatus(received.status)) return FailedAnswer(status + QStringLiteral(": an error status"));
+    std::optional<QList<TrackingStep>> steps = ReadClassicAnswer(received.body);
+    received.body = QByteArray();
+    if (!steps) return FailedAnswer(status + QStringLiteral(": the answer is not lines of steps"));
     TrackingResult result;
-    if (std::optional<QList<TrackingStep>> steps = ReadClassicAnswer(received.body)) {
-        result.outcome = TrackingResult::Outcome::Found;
-        result.steps = std::move(*steps);
-    } else {
-        result.reason = QStringLiteral("HTTP %1: the answer is not lines of steps").arg(received.status);
-    }
+    result.outcome = TrackingResult::Outcome::Found;
+    result.steps = std::move(*steps);
     return result;
 }
 

@@ -22,9 +22,11 @@ public:
     QString Name() const override;
     HttpRequest BuildRequest(const QString& companyCode, const QString& trackingNumber,
                              std::int64_t unixTime) const override;
-    TrackingResult ReadAnswer(const FetchResult& received) const override;
 
 private:
+    QStringList Credentials() const override { return {accessKey_}; }
+    TrackingResult ReadAnswer(FetchResult received) const override;
+
     QString host_;
     QString accessKey_;
 };

@@ -1,5 +1,6 @@
 #include "tracking/ickd_signed_provider.h"
 
+#include "tracking/json_answer.h"
 #include "tracking/provider_support.h"
 
 namespace yjx {
@@ -55,28 +56,46 @@ HttpRequest IckdSignedProvider::BuildRequest(const QString& companyCode, const Q
     return request;
 }
 
-TrackingResult IckdSignedProvider::ReadAnswer(const FetchResult& received) const {
+TrackingResult IckdSignedProvider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
-    const std::optional<QJsonObject> answer = JsonObjectOf(received.body);
-    if (!answer) return FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"));
-    const QString message = StringField(*answer, "message");
-    const long long errCode = IntegerField(*answer, "errCode", 0);
-    if (errCode != 0) {
-        QString shown = ErrorText(errCode);
-        if (shown.isEmpty()) shown = ShownServiceText(message, {secret_});
-        if (shown.isEmpty()) shown = QStringLiteral("查询接口返回错误(代码 %1)").arg(errCode);
-        return RefusedAnswer(status + QStringLiteral(": errCode %1").arg(errCode), shown);
+    const bool success = IsSuccessStatus(received.status);
+    std::optional<JsonAnswer> answer = ReadJsonAnswer(
+        received.body,
+        {QLatin1StringView("status"), QLatin1StringView("errCode"), QLatin1StringView("message")});
+    received.body = QByteArray();
+    if (!answer) {
+        if (!success)
+            return RefusedAnswer(status + QStringLiteral(": an error status, not a JSON object"),
+                                 HttpErrorText(received.status));
+        return FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"));
+    }
+    const QString message = ServiceMessage(answer->Field(QLatin1StringView("message")));
+    const JsonScalar& errCode = answer->Field(QLatin1StringView("errCode"));
+    // Any code but zero is an error, shown as the service wrote it: "1e20" is not 10^20 rounded.
+    if (errCode.IsText() && !errCode.text.trimmed().isEmpty() && !IsZero(errCode)) {
+        bool integral = false;
+        const long long number = errCode.text.trimmed().toLongLong(&integral);
+        QString shown = integral ? ErrorText(number) : QString();
+        if (shown.isEmpty()) shown = message;
+        if (shown.isEmpty()) shown = QStringLiteral("查询接口返回错误(代码 %1)").arg(errCode.text);
+        return RefusedAnswer(status + QStringLiteral(": errCode ") + errCode.text, shown);
+    }
+    if (!success)
+        return RefusedAnswer(status + QStringLiteral(": an error status"),
+                             message.isEmpty() ? HttpErrorText(received.status) : message);
+    // status 0 is a failed query even without an error code.
+    const bool failed = IsZero(answer->Field(QLatin1StringView("status")));
+    if (failed || answer->steps.isEmpty()) {
+        const bool steps = answer->dataKind == JsonScalar::Kind::Array;
+        QString shown = message;
+        if (shown.isEmpty() && !failed)
+            shown = steps ? QStringLiteral("暂无物流信息") : UnreadableAnswerText();
+        return RefusedAnswer(
+            status + (steps ? QStringLiteral(": no steps") : QStringLiteral(": no data array")), shown);
     }
     TrackingResult result;
-    result.steps = JsonSteps(*answer);
-    // status 0 is a failed query even without an error code.
-    const bool failed = IntegerField(*answer, "status", -1) == 0;
-    if (failed || result.steps.isEmpty()) {
-        QString shown = ShownServiceText(message, {secret_});
-        if (shown.isEmpty() && !failed) shown = QStringLiteral("暂无物流信息");
-        return RefusedAnswer(status + QStringLiteral(": no steps"), shown);
-    }
     result.outcome = TrackingResult::Outcome::Found;
+    result.steps = std::move(answer->steps);
     return result;
 }
 

@@ -16,9 +16,12 @@ public:
     QString Name() const override;
     HttpRequest BuildRequest(const QString& companyCode, const QString& trackingNumber,
                              std::int64_t unixTime) const override;
-    TrackingResult ReadAnswer(const FetchResult& received) const override;
 
 private:
+    // The id is no secret: it only names the account, and the sign does not cover it.
+    QStringList Credentials() const override { return {secret_}; }
+    TrackingResult ReadAnswer(FetchResult received) const override;
+
     QString host_;
     QString id_;
     QString secret_;

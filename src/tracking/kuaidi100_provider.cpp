@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "tracking/json_answer.h"
 #include "tracking/provider_support.h"
 
 namespace yjx {
@@ -35,33 +36,43 @@ HttpRequest Kuaidi100Provider::BuildRequest(const QString& companyCode, const QS
     return request;
 }
 
-TrackingResult Kuaidi100Provider::ReadAnswer(const FetchResult& received) const {
+TrackingResult Kuaidi100Provider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
-    const std::optional<QJsonObject> answer = JsonObjectOf(received.body);
-    if (!answer) return FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"));
-    const QStringList secrets{key_, customer_};
-    const QString message = StringField(*answer, "message");
-    const QString returnCode = StringField(*answer, "returnCode");
-    const QJsonValue result = answer->value(QLatin1StringView("result"));
+    const bool success = IsSuccessStatus(received.status);
+    std::optional<JsonAnswer> answer = ReadJsonAnswer(
+        received.body,
+        {QLatin1StringView("result"), QLatin1StringView("returnCode"), QLatin1StringView("message")});
+    received.body = QByteArray();
+    if (!answer) {
+        if (!success)
+            return RefusedAnswer(status + QStringLiteral(": an error status, not a JSON object"),
+                                 HttpErrorText(received.status));
+        return FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"));
+    }
+    const QString message = ServiceMessage(answer->Field(QLatin1StringView("message")));
+    const JsonScalar& returnCode = answer->Field(QLatin1StringView("returnCode"));
+    const QString code = returnCode.IsText() ? returnCode.text : QString();
     // A refusal carries "result": false and a returnCode; a found parcel carries neither.
-    if (!returnCode.isEmpty() || (result.isBool() && !result.toBool())) {
-        // The code is the service's text too: masked (before it is cut, so that no part of a
-        // credential is left) and kept short, on screen and in the log.
-        const QString code = ShownServiceText(returnCode, secrets).left(20);
-        QString shown = ShownServiceText(message, secrets);
-        if (shown.isEmpty()) shown = QStringLiteral("查询接口返回错误(代码 %1)").arg(code);
+    if (!code.isEmpty() || answer->Field(QLatin1StringView("result")).kind == JsonScalar::Kind::False) {
+        QString shown = message;
+        if (shown.isEmpty())
+            shown = code.isEmpty() ? QStringLiteral("查询接口返回错误")
+                                   : QStringLiteral("查询接口返回错误(代码 %1)").arg(code);
         return RefusedAnswer(status + QStringLiteral(": returnCode ") + code, shown);
     }
-    TrackingResult found;
-    found.steps = JsonSteps(*answer);
-    if (found.steps.isEmpty()) {
-        QString shown = message.compare(QLatin1StringView("ok"), Qt::CaseInsensitive) == 0
-                            ? QString()
-                            : ShownServiceText(message, secrets);
-        if (shown.isEmpty()) shown = QStringLiteral("暂无物流信息");
-        return RefusedAnswer(status + QStringLiteral(": no steps"), shown);
+    if (!success)
+        return RefusedAnswer(status + QStringLiteral(": an error status"),
+                             message.isEmpty() ? HttpErrorText(received.status) : message);
+    if (answer->steps.isEmpty()) {
+        const bool steps = answer->dataKind == JsonScalar::Kind::Array;
+        QString shown = message;
+        if (shown.isEmpty()) shown = steps ? QStringLiteral("暂无物流信息") : UnreadableAnswerText();
+        return RefusedAnswer(
+            status + (steps ? QStringLiteral(": no steps") : QStringLiteral(": no data array")), shown);
     }
+    TrackingResult found;
     found.outcome = TrackingResult::Outcome::Found;
+    found.steps = std::move(answer->steps);
     return found;
 }
 

@@ -21,9 +21,11 @@ public:
     std::optional<QString> CompanyCode(const QString& classicCode) const override;
     HttpRequest BuildRequest(const QString& companyCode, const QString& trackingNumber,
                              std::int64_t unixTime) const override;
-    TrackingResult ReadAnswer(const FetchResult& received) const override;
 
 private:
+    QStringList Credentials() const override { return {key_, customer_}; }
+    TrackingResult ReadAnswer(FetchResult received) const override;
+
     QString host_;
     QString customer_;
     QString key_;

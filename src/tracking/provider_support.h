@@ -1,34 +1,63 @@
-// What the JSON services' readers share: the answer as a JSON object, its steps, and the
-// service's own words made fit to show.
+// What the services' readers share: the service's words made fit to show, and the signing helpers.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QJsonObject>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <vector>
 
+#include "tracking/json_answer.h"
 #include "tracking/tracking_result.h"
 
 namespace yjx {
 
-// The body as a JSON object (a leading UTF-8 BOM allowed); nothing for anything else.
-std::optional<QJsonObject> JsonObjectOf(QByteArrayView body);
+// 2xx: anything else is no answer to show, whatever its body reads as.
+bool IsSuccessStatus(long status);
 
-// A field the services send as a number or as a string of digits; `fallback` when absent or
-// neither.
-long long IntegerField(const QJsonObject& object, const char* name, long long fallback);
-QString StringField(const QJsonObject& object, const char* name);
+// The second line for an HTTP error that came without the service's own reason.
+QString HttpErrorText(long status);
 
-// The `data` array's steps: each object's `time` (or `ftime`) and `context`.
-QList<TrackingStep> JsonSteps(const QJsonObject& answer);
+// The second line for an answer without the steps it should hold (`data` that is not an array).
+QString UnreadableAnswerText();
 
-// The service's message as one line: control characters dropped, any of `secrets` masked (a
-// service that echoes the request must not put a credential on screen or in the log), shortened as
-// ShownText shortens.
-QString ShownServiceText(const QString& message, const QStringList& secrets);
+// The service's words as one line: format characters (direction marks among them) dropped, control
+// characters made blanks, runs of blanks made one. Masking and shortening come after, in FitToShow.
+QString ServiceLine(QString text);
+
+// The answer's message as one line when it says more than that all is well; empty otherwise.
+QString ServiceMessage(const JsonScalar& message);
+
+// A number, or a string holding one, whose value is zero.
+bool IsZero(const JsonScalar& value);
+
+// Replaces, in any letter case, every run of 8 or more consecutive characters of a credential (all
+// of a shorter one) with "***": a service that echoes the request, or part of it, must not put a
+// credential on screen or in the log.
+class CredentialMask {
+public:
+    explicit CredentialMask(const QStringList& credentials);
+
+    // Whether it changed the text.
+    bool Apply(QString& text) const;
+
+private:
+    struct Credential {
+        qsizetype length = 0;
+        qsizetype shortestRun = 0;
+        QHash<char16_t, QList<qsizetype>> positions;  // of each (case-folded) character
+    };
+    QList<Credential> credentials_;
+    std::vector<bool> held_;  // by any credential, case-folded
+    qsizetype shortestRun_ = 0;
+};
+
+// The one way from what a service sent to what is shown and logged: in every step's time and
+// description format characters dropped and credentials masked; both reasons made one line,
+// masked, and then shortened as ShownText shortens.
+TrackingResult FitToShow(TrackingResult result, const QStringList& credentials);
 
 // RFC 3986 percent-encoding of the text's UTF-8: unreserved characters stay, every other byte is %XX.
 QByteArray PercentEncoded(const QString& text);
@@ -38,7 +67,7 @@ QByteArray Md5Hex(QByteArrayView bytes);
 
 // A failed result whose reason is for logs alone.
 TrackingResult FailedAnswer(QString reason);
-// A failed result that tells the user the service's reason.
+// A failed result that tells the user why.
 TrackingResult RefusedAnswer(QString reason, QString shownReason);
 
 }  // namespace yjx

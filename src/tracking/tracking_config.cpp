@@ -1,11 +1,21 @@
 #include "tracking/tracking_config.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
+#include <QStringConverter>
 #include <QStringList>
+#include <map>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace yjx {
 namespace {
@@ -15,34 +25,194 @@ const QStringList kKeys = {QStringLiteral("provider"), QStringLiteral("host"),  
                            QStringLiteral("id"),       QStringLiteral("secret"), QStringLiteral("customer"),
                            QStringLiteral("ca_file")};
 
+// A settings file is a few hundred bytes; one far larger is some other file under that name.
+constexpr qint64 kMostSettingsBytes = 64 * 1024;
+// Room for a whole bundle of CA certificates, which is a few hundred KiB.
+constexpr qint64 kMostCaFileBytes = 4 * 1024 * 1024;
+
+enum class FileState { Read, Absent, Unreadable, TooLarge };
+
+struct FileContents {
+    FileState state;
+    QByteArray bytes = {};
+};
+
+// The whole of a regular file of at most `most` bytes. Anything else (a FIFO, a directory, a device)
+// is Unreadable and never read: a FIFO would hold start-up until some other program wrote to it.
+FileContents ReadRegularFile(const QString& path, qint64 most) {
+#ifdef _WIN32
+    const QFileInfo info(path);
+    if (!info.exists()) return {FileState::Absent};
+    if (!info.isFile()) return {FileState::Unreadable};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {FileState::Unreadable};
+    QByteArray bytes = file.read(most + 1);
+    if (file.error() != QFileDevice::NoError) return {FileState::Unreadable};
+#else
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    // Asked before opening, since opening some devices does something by itself.
+    if (::stat(name.constData(), &info) != 0)
+        return {errno == ENOENT || errno == ENOTDIR ? FileState::Absent : FileState::Unreadable};
+    if (!S_ISREG(info.st_mode)) return {FileState::Unreadable};
+    // Should the name have been given to a FIFO since, O_NONBLOCK keeps the open from waiting for a
+    // writer, and the descriptor's own type is what counts.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {errno == ENOENT ? FileState::Absent : FileState::Unreadable};
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && info.st_size > most) {
+        ::close(fd);
+        return {FileState::TooLarge};
+    }
+    while (ok && bytes.size() <= most) {
+        char buffer[16 * 1024];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            bytes.append(buffer, got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+        }
+    }
+    ::close(fd);
+    if (!ok) return {FileState::Unreadable};
+#endif
+    if (bytes.size() > most) return {FileState::TooLarge};
+    return {FileState::Read, std::move(bytes)};
+}
+
+// One `name = value` line of the file.
+struct Entry {
+    QString key;  // "section/name", or the bare name before any section, as the problems name it
+    QString value;
+    int line;
+};
+
+// The file's entries in order, or why it cannot be taken: its first line that is of no known kind.
+struct ParsedFile {
+    std::vector<Entry> entries;
+    QString problem;
+};
+
+// The documented format and nothing more: a value is whatever follows the first '=' on its line, so
+// a ';', '#', ',' or '\' inside it is part of it; one pair of double quotes around it is taken off.
+ParsedFile Parse(const QByteArray& text) {
+    ParsedFile parsed;
+    QString section;  // empty before the first
+    int number = 0;
+    qsizetype at = 0;
+    if (text.startsWith("\xEF\xBB\xBF")) at = 3;
+    while (at < text.size()) {
+        ++number;
+        qsizetype end = at;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        const QByteArray bytes = text.mid(at, end - at).trimmed();
+        at = end + 1;
+        if (at < text.size() && text[end] == '\r' && text[at] == '\n') ++at;
+        // Comments are passed over undecoded: one kept from an editor that saved in the local code
+        // page harms nothing.
+        if (bytes.isEmpty() || bytes.startsWith(';') || bytes.startsWith('#')) continue;
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString line = utf8(bytes);
+        if (utf8.hasError()) {
+            parsed.problem = QStringLiteral("第 %1 行不是 UTF-8 编码的文字").arg(number);
+            return parsed;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        const QString name = line.left(equals).trimmed();
+        const bool isSection = line.startsWith(u'[') && line.endsWith(u']');
+        if (isSection) section = line.mid(1, line.size() - 2).trimmed();
+        if (isSection ? section.isEmpty() : equals < 0 || name.isEmpty()) {
+            parsed.problem = QStringLiteral("第 %1 行既不是“名称 = 值”,也不是“[节名]”或注释").arg(number);
+            return parsed;
+        }
+        if (isSection) continue;
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2);
+        parsed.entries.push_back(
+            {section.isEmpty() ? name : section + u'/' + name, std::move(value), number});
+    }
+    return parsed;
+}
+
 struct Reader {
-    QSettings& file;
+    const std::map<QString, QString>& values;  // the [tracking] section's, by name
     std::vector<SettingsProblem>& problems;
 
     void Problem(const QString& key, const QString& reason) { problems.push_back({key, reason}); }
 
-    // The trimmed text of a key; a value Qt split at its commas is refused, not glued back.
-    QString Value(const QString& key) {
-        const QVariant value = file.value(key);
-        if (value.typeId() == QMetaType::QStringList) {
-            Problem(key, QStringLiteral("含有逗号的值须用双引号括起来"));
-            return {};
-        }
-        return value.toString().trimmed();
+    bool Contains(const QString& key) const { return values.count(key) != 0; }
+    QString Value(const QString& key) const {
+        const auto found = values.find(key);
+        return found == values.end() ? QString() : found->second;
     }
 
     QString Required(const QString& key) {
         QString value = Value(key);
-        if (value.isEmpty() && file.value(key).typeId() != QMetaType::QStringList)
-            Problem(key, file.contains(key) ? QStringLiteral("不能为空") : QStringLiteral("缺少此项"));
+        if (value.isEmpty())
+            Problem(key, Contains(key) ? QStringLiteral("不能为空") : QStringLiteral("缺少此项"));
         return value;
     }
 };
 
-bool IsHost(const QString& host) {
+// A host name or a bracketed IPv6 address, and perhaps a port; the port's range is checked apart,
+// so that a wrong one is named as such.
+bool IsHost(const QString& host, QString* port) {
     static const QRegularExpression pattern(
-        QStringLiteral("^(?:[A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(?::[0-9]{1,5})?$"));
-    return pattern.match(host).hasMatch();
+        QStringLiteral("^(?:[A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]+))?$"));
+    const QRegularExpressionMatch match = pattern.match(host);
+    *port = match.captured(1);
+    return match.hasMatch();
+}
+
+bool IsPort(const QString& digits) {
+    bool ok = false;
+    const int port = digits.toInt(&ok);
+    return ok && port >= 1 && port <= 65535;
+}
+
+// True when the DER in a PEM body is one whole SEQUENCE, as a certificate is: a body cut short by a
+// lost line fails here rather than in every query.
+bool IsOneDerSequence(const QByteArray& der) {
+    if (der.size() < 2 || static_cast<unsigned char>(der[0]) != 0x30) return false;
+    const auto first = static_cast<unsigned char>(der[1]);
+    qsizetype header = 2;
+    qint64 length = first;
+    if (first & 0x80) {
+        const int lengthBytes = first & 0x7F;
+        if (lengthBytes < 1 || lengthBytes > 4 || der.size() < 2 + lengthBytes) return false;
+        length = 0;
+        for (int i = 0; i < lengthBytes; ++i) length = length << 8 | static_cast<unsigned char>(der[2 + i]);
+        header += lengthBytes;
+    }
+    return header + length == der.size();
+}
+
+// At least one PEM certificate, and no broken one: libcurl refuses a CA file for one bad block, and
+// then every query would fail. Text around the blocks (a bundle's comments) and other kinds of block
+// are let be, as libcurl lets them be.
+bool HoldsPemCertificates(const QByteArray& text) {
+    static const QByteArray begin = QByteArrayLiteral("-----BEGIN CERTIFICATE-----");
+    static const QByteArray end = QByteArrayLiteral("-----END CERTIFICATE-----");
+    int certificates = 0;
+    qsizetype from = 0;
+    for (qsizetype start; (start = text.indexOf(begin, from)) >= 0;) {
+        const qsizetype bodyStart = start + begin.size();
+        const qsizetype stop = text.indexOf(end, bodyStart);
+        if (stop < 0) return false;
+        QByteArray body = text.mid(bodyStart, stop - bodyStart);
+        body.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+        if (body.isEmpty() || body.size() % 4 != 0) return false;
+        const QByteArray::FromBase64Result der =
+            QByteArray::fromBase64Encoding(body, QByteArray::AbortOnBase64DecodingErrors);
+        if (!der || !IsOneDerSequence(der.decoded)) return false;
+        ++certificates;
+        from = stop + end.size();
+    }
+    return certificates > 0;
 }
 
 bool AllOf(const QString& text, bool (*test)(QChar)) {
@@ -64,57 +234,55 @@ bool IsVisible(QChar c) {
     return c.isPrint() && !c.isSpace();
 }
 
-// The number of the first line that holds something but no '=' and is no section or comment; 0
-// when there is none.
-int UnreadableLine(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    int number = 0;
-    while (!file.atEnd()) {
-        ++number;
-        QByteArray line = file.readLine();
-        if (number == 1 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.startsWith('[') ||
-            line.contains('='))
-            continue;
-        return number;
-    }
-    return 0;
-}
-
 }  // namespace
 
 SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings& builtIn) {
     SettingsReading reading{builtIn, {}};
-    if (!QFileInfo::exists(path)) return reading;
-
-    QSettings file(path, QSettings::IniFormat);
     std::vector<SettingsProblem>& problems = reading.problems;
-    Reader read{file, problems};
-    if (!QFileInfo(path).isReadable() || file.status() == QSettings::AccessError) {
-        read.Problem(QString::fromLatin1(kSettingsFileName), QStringLiteral("无法读取此文件"));
-        return reading;
+    const QString fileKey = QString::fromLatin1(kSettingsFileName);
+
+    const FileContents file = ReadRegularFile(path, kMostSettingsBytes);
+    switch (file.state) {
+        case FileState::Absent:
+            return reading;
+        case FileState::Unreadable:
+            problems.push_back({fileKey, QStringLiteral("无法读取此文件")});
+            return reading;
+        case FileState::TooLarge:
+            problems.push_back({fileKey, QStringLiteral("文件过大(设置文件不会超过 64 KiB)")});
+            return reading;
+        case FileState::Read:
+            break;
     }
-    // Qt's reader passes over a line that is neither a key nor a section; the user should hear of it.
-    if (const int line = UnreadableLine(path)) {
-        read.Problem(QString::fromLatin1(kSettingsFileName),
-                     QStringLiteral("第 %1 行既不是“名称 = 值”,也不是“[节名]”或注释").arg(line));
+    const ParsedFile parsed = Parse(file.bytes);
+    if (!parsed.problem.isEmpty()) {
+        problems.push_back({fileKey, parsed.problem});
         return reading;
-    }
-    if (file.status() == QSettings::FormatError) {
-        read.Problem(QString::fromLatin1(kSettingsFileName),
-                     QStringLiteral("文件格式有误:每行应为“名称 = 值”、“[节名]”或以分号开头的注释"));
-        return reading;
-    }
-    for (const QString& key : file.allKeys()) {
-        const QStringList parts = key.split(QLatin1Char('/'));
-        if (parts.size() != 2 || parts[0] != kGroup || !kKeys.contains(parts[1]))
-            read.Problem(key, QStringLiteral("未知的设置项(可用的是 [tracking] 节中的 "
-                                             "provider、host、key、id、secret、customer、ca_file)"));
     }
 
-    file.beginGroup(kGroup);
+    std::map<QString, QString> values;
+    std::map<QString, int> lineOf;  // of each key's first appearance
+    const QString prefix = kGroup + u'/';
+    for (const Entry& entry : parsed.entries) {
+        const auto [first, isNew] = lineOf.emplace(entry.key, entry.line);
+        const bool known = entry.key.startsWith(prefix) && kKeys.contains(entry.key.mid(prefix.size()));
+        if (!known) {
+            if (isNew)
+                problems.push_back({entry.key, QStringLiteral("未知的设置项(可用的是 [tracking] 节中的 "
+                                                              "provider、host、key、id、secret、customer、"
+                                                              "ca_file)")});
+            continue;
+        }
+        const QString name = entry.key.mid(prefix.size());
+        // Two lines for one key are most likely an example left switched on above the line meant.
+        if (!isNew)
+            problems.push_back(
+                {name,
+                 QStringLiteral("出现了不止一次(第 %1 行和第 %2 行)").arg(first->second).arg(entry.line)});
+        values[name] = entry.value;
+    }
+    Reader read{values, problems};
+
     TrackingSettings settings = builtIn;
     const QString provider = read.Value(QStringLiteral("provider")).toLower();
     QString defaultHost = builtIn.host;
@@ -122,7 +290,7 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
     const QString visibleOnly = QStringLiteral("不能含有空白或控制字符");
     if (provider.isEmpty() || provider == QLatin1StringView("classic")) {
         settings.provider = ProviderKind::Classic;
-        if (file.contains(keyEntry)) {
+        if (read.Contains(keyEntry)) {
             const QString key = read.Required(keyEntry);
             if (!AllOf(key, IsAsciiLetterOrDigit))
                 read.Problem(keyEntry, QStringLiteral("只能由字母和数字组成"));
@@ -154,25 +322,33 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
     }
 
     const QString hostEntry = QStringLiteral("host");
-    const QString host = file.contains(hostEntry) ? read.Required(hostEntry) : defaultHost;
-    if (!host.isEmpty() && !IsHost(host))
+    const QString host = read.Contains(hostEntry) ? read.Required(hostEntry) : defaultHost;
+    QString port;
+    if (!host.isEmpty() && !IsHost(host, &port))
         read.Problem(hostEntry, QStringLiteral("应为主机名或地址,可带“:端口”"));
+    else if (!port.isEmpty() && !IsPort(port))
+        read.Problem(hostEntry, QStringLiteral("端口应在 1 到 65535 之间"));
     settings.host = host;
 
     const QString caFileEntry = QStringLiteral("ca_file");
-    if (file.contains(caFileEntry)) {
+    if (read.Contains(caFileEntry)) {
         QString caFile = read.Required(caFileEntry);
         if (!caFile.isEmpty()) {
             // A relative path is taken from the settings file's folder, not from wherever the program
             // was started.
             caFile = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(caFile);
-            const QFileInfo info(caFile);
-            if (!info.isFile() || !info.isReadable())
+            const FileContents ca = ReadRegularFile(caFile, kMostCaFileBytes);
+            if (ca.state == FileState::TooLarge)
+                read.Problem(caFileEntry, QStringLiteral("文件过大(超过 4 MiB),不像是 CA 证书文件"));
+            else if (ca.state != FileState::Read)
                 read.Problem(caFileEntry, QStringLiteral("找不到此文件或无法读取"));
+            else if (!HoldsPemCertificates(ca.bytes))
+                read.Problem(caFileEntry,
+                             QStringLiteral("其中没有 PEM 格式的证书(“-----BEGIN CERTIFICATE-----”"
+                                            "至“-----END CERTIFICATE-----”),或有一份已损坏"));
             settings.fetch.caFile = QDir::toNativeSeparators(caFile);
         }
     }
-    file.endGroup();
 
     if (problems.empty()) reading.settings = std::move(settings);
     return reading;

@@ -1,5 +1,6 @@
 // youjixing.ini beside the program: which tracking service to ask and with what credentials. Read
-// once at start-up with Qt's INI settings; the program never writes it.
+// once at start-up, by the program's own reader of the small INI format the README describes (Qt's
+// would cut a value at a ';' inside it); the program never writes it.
 #pragma once
 
 #include <QString>
@@ -23,7 +24,8 @@ struct SettingsReading {
 };
 
 // The settings `path` names, over `builtIn`. Without the file, `builtIn` as it is, and the file
-// system asked only whether it exists. With any problem, `builtIn` as well, and the problems.
+// system asked only whether it exists. With any problem, `builtIn` as well, and the problems. Only a
+// regular file is read, and never waited for: a FIFO or a directory there is a problem.
 SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings& builtIn);
 
 // The one start-up message about the problems.

@@ -3,8 +3,37 @@
 #include "tracking/classic_provider.h"
 #include "tracking/ickd_signed_provider.h"
 #include "tracking/kuaidi100_provider.h"
+#include "tracking/provider_support.h"
 
 namespace yjx {
+
+TrackingResult TrackingProvider::Read(FetchResult received) const {
+    TrackingResult result;
+    switch (received.outcome) {
+        case FetchResult::Outcome::Cancelled:
+            result.outcome = TrackingResult::Outcome::Cancelled;
+            result.reason = QStringLiteral("cancelled");
+            return result;
+        case FetchResult::Outcome::GaveUp:
+            result.reason = QStringLiteral("no answer within the wait");
+            break;
+        case FetchResult::Outcome::Failed:
+            result.reason = QStringLiteral("transfer failed: ") + received.error;
+            break;
+        case FetchResult::Outcome::Received:
+            // A redirect the request may not follow (any for the signed forms, which document none;
+            // one to another host for the classic form) would take its credentials along.
+            if (received.redirectRefused) {
+                result = RefusedAnswer(
+                    QStringLiteral("HTTP %1: a redirect elsewhere, not followed").arg(received.status),
+                    QStringLiteral("查询接口要求转到其他地址,为免泄露密钥已拒绝"));
+            } else {
+                result = ReadAnswer(std::move(received));
+            }
+            break;
+    }
+    return FitToShow(std::move(result), Credentials());
+}
 
 std::unique_ptr<TrackingProvider> MakeTrackingProvider(const TrackingSettings& settings) {
     switch (settings.provider) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,8 +27,17 @@ public:
     // The request for one parcel, signed with `unixTime` where the service asks for a signature.
     virtual HttpRequest BuildRequest(const QString& companyCode, const QString& trackingNumber,
                                      std::int64_t unixTime) const = 0;
-    // Reads an answer that came (whatever its HTTP status) into steps, or into why there are none.
-    virtual TrackingResult ReadAnswer(const FetchResult& received) const = 0;
+
+    // What came of a request, made into steps or into why there are none, fit to show and to log
+    // (FitToShow, with this service's credentials). The body is let go as soon as it is read.
+    TrackingResult Read(FetchResult received) const;
+
+private:
+    // What the service could echo of the request: masked wherever its words are shown.
+    virtual QStringList Credentials() const = 0;
+    // An answer that came (whatever its HTTP status, other than a redirect not followed) into steps,
+    // or into why there are none.
+    virtual TrackingResult ReadAnswer(FetchResult received) const = 0;
 };
 
 // The service the settings name.

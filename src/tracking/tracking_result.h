@@ -11,6 +11,13 @@ struct TrackingStep {
     QString description;
 };
 
+}  // namespace yjx
+
+// Two QStrings move by their bytes: a list of millions of steps then grows in place, not by a copy.
+Q_DECLARE_TYPEINFO(yjx::TrackingStep, Q_RELOCATABLE_TYPE);
+
+namespace yjx {
+
 struct TrackingResult {
     enum class Outcome {
         Found,      // at least one step
@@ -22,8 +29,8 @@ struct TrackingResult {
     QList<TrackingStep> steps;
     // Why it failed, for the log; never a credential.
     QString reason = {};
-    // The service's own reason for a structured failure, in Chinese, for the user; empty when
-    // nothing but "query failed" can be said.
+    // Why it failed, in Chinese, for the user's second line: the service's own reason, or one the
+    // program gives; empty when nothing but "query failed" can be said.
     QString shownReason = {};
 
     bool Found() const { return outcome == Outcome::Found; }

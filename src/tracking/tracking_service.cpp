@@ -20,22 +20,7 @@ TrackingResult Ask(const TrackingProvider& provider, HttpClient& http, const Tra
         return result;
     }
     const std::int64_t now = settings.unixClock ? settings.unixClock() : QDateTime::currentSecsSinceEpoch();
-    const FetchResult fetched = http.Fetch(provider.BuildRequest(*code, trackingNumber, now));
-    switch (fetched.outcome) {
-        case FetchResult::Outcome::Cancelled:
-            result.outcome = TrackingResult::Outcome::Cancelled;
-            result.reason = QStringLiteral("cancelled");
-            return result;
-        case FetchResult::Outcome::GaveUp:
-            result.reason = QStringLiteral("no answer within the wait");
-            return result;
-        case FetchResult::Outcome::Failed:
-            result.reason = QStringLiteral("transfer failed: ") + fetched.error;
-            return result;
-        case FetchResult::Outcome::Received:
-            break;
-    }
-    return provider.ReadAnswer(fetched);
+    return provider.Read(http.Fetch(provider.BuildRequest(*code, trackingNumber, now)));
 }
 
 }  // namespace

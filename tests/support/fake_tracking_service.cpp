@@ -24,6 +24,10 @@ const char* Reason(int status) {
             return "OK";
         case 302:
             return "Found";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
         case 404:
             return "Not Found";
         default:
@@ -335,7 +339,8 @@ void FakeTrackingService::Answer(Connection& connection) {
             break;
         }
         case FakeReply::Kind::Redirect:
-            connection.SendAll("HTTP/1.1 302 Found\r\nLocation: " + reply.location +
+            connection.SendAll("HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
+                               "\r\nLocation: " + reply.location +
                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             break;
         case FakeReply::Kind::Endless: {

@@ -48,9 +48,11 @@ struct FakeReply {
         r.announceLength = false;
         return r;
     }
-    static FakeReply Redirect(std::string location) {
+    // 302, 307 and 308 alike: the last two would repeat a POST with its body.
+    static FakeReply Redirect(std::string location, int status = 302) {
         FakeReply r;
         r.kind = Kind::Redirect;
+        r.status = status;
         r.location = std::move(location);
         return r;
     }

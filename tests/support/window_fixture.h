@@ -14,7 +14,9 @@
 
 namespace yjx::test {
 
-inline constexpr char kTestKey[] = "0123456789ABCDEF0123456789ABCDEF";
+// Random-looking, as a real key is: any 8 of its characters in a row are masked wherever the
+// service's answer shows them, and a key of consecutive digits would mask "12345678" in a step.
+inline constexpr char kTestKey[] = "7D2E9A41C3B85F06E1A4D9C27B6F3058";
 
 class WindowFixture : public ::testing::Test {
 protected:

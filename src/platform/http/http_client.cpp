@@ -93,14 +93,16 @@ struct Transfer {
     CURL* handle = nullptr;  // the worker's, while it runs
     bool tooLarge = false;   // the body passed maxBody; written by the worker alone
     long status = 0;
+    bool redirectRefused = false;
     QString error;
     std::atomic<bool> cancelled{false};  // tells the worker to stop
     bool withdrawn = false;              // CancelAll ended the wait
 
-    void Finish(bool succeeded, long responseStatus, QString failure) {
+    void Finish(bool succeeded, long responseStatus, bool refused, QString failure) {
         std::lock_guard lock(mutex);
         ok = succeeded;
         status = responseStatus;
+        redirectRefused = refused;
         error = std::move(failure);
         done = true;
         // Queued to the waiter's thread; a loop that is gone by then has taken the call with it.
@@ -167,6 +169,32 @@ public:
 private:
     QTimer& timer_;
 };
+
+// "scheme://host:port" in lower case, the port filled in for http and https; empty for a URL that
+// names no host plainly (user information, a backslash), which then matches nothing.
+QByteArray Origin(QByteArrayView url) {
+    const qsizetype schemeEnd = url.indexOf("://");
+    if (schemeEnd <= 0) return {};
+    const QByteArrayView scheme = url.first(schemeEnd);
+    QByteArrayView authority = url.sliced(schemeEnd + 3);
+    for (qsizetype at = 0; at < authority.size(); ++at) {
+        if (authority[at] == '/' || authority[at] == '?' || authority[at] == '#') {
+            authority.truncate(at);
+            break;
+        }
+    }
+    if (authority.isEmpty() || authority.contains('@') || authority.contains('\\')) return {};
+    QByteArray origin = scheme.toByteArray().toLower() + "://" + authority.toByteArray().toLower();
+    // A port is there when the last ':' comes after any ']' of an IPv6 address.
+    if (authority.lastIndexOf(':') <= authority.lastIndexOf(']')) {
+        if (origin.startsWith("https://")) {
+            origin += ":443";
+        } else if (origin.startsWith("http://")) {
+            origin += ":80";
+        }
+    }
+    return origin;
+}
 
 }  // namespace
 
@@ -240,7 +268,7 @@ struct HttpClient::State {
         const CurlLibrary* curl = Curl();
         CURL* handle = curl ? curl->easy_init() : nullptr;
         if (!handle) {
-            transfer.Finish(false, 0,
+            transfer.Finish(false, 0, false,
                             curl ? QStringLiteral("curl_easy_init failed")
                                  : QStringLiteral("libcurl could not be loaded"));
             return;
@@ -260,16 +288,14 @@ struct HttpClient::State {
         // An Accept-Encoding line of our own goes out as written; this makes curl undo the coding.
         set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_FOLLOWLOCATION, 1L);
-        // What was asked over TLS is never repeated in the clear.
-        const bool secure = request.url.startsWith("https://");
-        set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        // curl would follow a redirect to any host, sending our header lines and body there: the
+        // redirects allowed are followed below, one transfer each.
+        set(CURLOPT_FOLLOWLOCATION, 0L);
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         // The built-in CA path (the system's store) stays in use beside the extra file.
         const QByteArray caFile = QFile::encodeName(options.caFile);
         if (!caFile.isEmpty()) set(CURLOPT_CAINFO, caFile.constData());
-        set(CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>((options.receiveTimeoutMs + 999) / 1000));
@@ -285,19 +311,44 @@ struct HttpClient::State {
         set(CURLOPT_XFERINFOFUNCTION, &Progress);
         set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
 
-        const CURLcode rc = curl->easy_perform(handle);
-        transfer.handle = nullptr;
+        const QByteArray origin = Origin(request.url);
+        const bool mayFollow = request.redirects == HttpRequest::Redirects::SameHost &&
+                               request.method == HttpRequest::Method::Get && !origin.isEmpty();
+        QByteArray location;  // where the last redirect pointed, absolute
         long status = 0;
-        curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        bool refused = false;
+        QString failure;
+        CURLcode rc = CURLE_OK;
+        for (int followed = 0;; ++followed) {
+            rc = curl->easy_perform(handle);
+            status = 0;
+            curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            const char* next = nullptr;
+            if (rc != CURLE_OK || transfer.cancelled || status < 300 || status > 399 ||
+                curl->easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
+                break;
+            location = next;
+            if (!mayFollow || Origin(location) != origin) {
+                refused = true;
+                break;
+            }
+            if (followed == options.maxRedirects) {
+                failure = QStringLiteral("more than %1 redirects").arg(options.maxRedirects);
+                break;
+            }
+            transfer.body.clear();  // the redirect's own page
+            set(CURLOPT_URL, location.constData());
+        }
+        transfer.handle = nullptr;
         curl->slist_free_all(headers);
         curl->easy_cleanup(handle);
-        QString failure;
         if (transfer.tooLarge) {
             failure = QStringLiteral("body too large: more than %1 bytes").arg(options.maxBodyBytes);
         } else if (rc != CURLE_OK) {
             failure = QString::fromUtf8(curl->easy_strerror(rc));
         }
-        transfer.Finish(rc == CURLE_OK && !transfer.cancelled, status, std::move(failure));
+        const bool ok = failure.isEmpty() && !transfer.cancelled;
+        transfer.Finish(ok, status, refused, std::move(failure));
     }
 };
 
@@ -362,6 +413,7 @@ FetchResult HttpClient::Fetch(const HttpRequest& request) {
     } else {
         result.outcome = transfer->ok ? FetchResult::Outcome::Received : FetchResult::Outcome::Failed;
         result.status = transfer->status;
+        result.redirectRefused = transfer->redirectRefused;
         result.error = std::move(transfer->error);
         if (transfer->ok) result.body = std::move(transfer->body);
     }

@@ -16,7 +16,7 @@ struct FetchOptions {
     int connectTimeoutMs = 90000;
     int receiveTimeoutMs = 90000;  // the transfer gives up after this long without a byte
     int idleWaitMs = 90000;        // the caller gives up after this long without the user doing anything
-    int maxRedirects = 10;
+    int maxRedirects = 10;         // in a row, where a request may follow them at all
     // Far above any real answer: a larger body, counted after decoding, fails the transfer at once.
     std::size_t maxBodyBytes = std::size_t{64} << 20;
     // A PEM file of certificates trusted besides the system's store (a company proxy's CA, say);
@@ -27,10 +27,17 @@ struct FetchOptions {
 // A request as it goes out: libcurl adds the Host line first and, for a body, its length.
 struct HttpRequest {
     enum class Method { Get, Post };
+    // What a request carries (a key in its URL, its header lines, its body) goes wherever a redirect
+    // leads it.
+    enum class Redirects {
+        None,      // a redirect ends the transfer: FetchResult::redirectRefused
+        SameHost,  // a GET follows those to the same scheme, host and port; any other ends it as None does
+    };
     Method method = Method::Get;
     QByteArray url;
     QByteArrayList headerLines;  // in this order, each without its CR LF
     QByteArray body;             // sent with a POST
+    Redirects redirects = Redirects::None;
 };
 
 struct FetchResult {
@@ -43,7 +50,9 @@ struct FetchResult {
     Outcome outcome = Outcome::Failed;
     QByteArray body;  // decoded when it came compressed
     long status = 0;  // of the last response, 0 when none came
-    QString error;    // libcurl's message for a failed transfer, or that the body passed the cap
+    // The last response was a redirect (a 3xx with a Location) the request's policy did not follow.
+    bool redirectRefused = false;
+    QString error;  // libcurl's message for a failed transfer, or that the body passed the cap
 };
 
 // The URL as it goes out: the few bytes that would break the request line or cut the URL (control
@@ -72,7 +81,7 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Sends the request to RequestUrl(request.url). A redirect from https never leaves https.
+    // Sends the request to RequestUrl(request.url), following redirects as request.redirects allows.
     FetchResult Fetch(const HttpRequest& request);
 
     // Ends every wait in progress as cancelled, whether or not its transfer had finished, and stops
