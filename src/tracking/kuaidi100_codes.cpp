@@ -1,8 +1,8 @@
-// 快递100's codes for the 62 built-in couriers. Taken, in this order of trust, from 快递100's own
-// documents (the real-time query and electronic waybill pages on api.kuaidi100.com), from its
-// published company-code list of the open API ("API URL 所支持的快递公司及参数说明"), and, for a company
-// renamed since, from its current code table as published in 2020. A company that none of them lists
-// is left empty: the program then says so instead of sending a code the service would not know.
+// 快递100's codes for the 62 built-in couriers, from the company-code table its API documents offer
+// for download ("下载编码表格", the copy of 2023-08-16). A courier that table does not list is left
+// empty, even where 快递100's open-API list of 2014 had a code for it (several of those companies no
+// longer exist): the program then says before sending anything that 快递100 does not carry it,
+// instead of sending a code the service would refuse.
 #include <QStringView>
 #include <array>
 #include <utility>
@@ -22,16 +22,16 @@ constexpr std::array<std::pair<QStringView, QStringView>, 62> kCodes{{
     {u"yunda", u"yunda"},
     {u"shunfeng", u"shunfeng"},
     {u"zhaijisong", u"zhaijisong"},
-    {u"cces", u"cces"},
+    {u"cces", u""},
     {u"pingyou", u"youzhengguonei"},  // 邮政包裹/平邮/挂号信
-    {u"xingchen", u"xingchengjibian"},
+    {u"xingchen", u""},
     {u"sure", u"suer"},
     {u"kuaijie", u"kuaijiesudi"},
     {u"zhongtie", u"ztky"},  // the older list's "zhongtiewuliu" gave way to this
     {u"aae", u"aae"},
-    {u"anjie", u""},  // not in 快递100's lists
+    {u"anjie", u"anjiekuaidi"},  // 青岛安捷快递
     {u"anxinda", u"anxindakuaixi"},
-    {u"chengguang", u""},  // not in 快递100's lists
+    {u"chengguang", u"flyway"},
     {u"datian", u"datianwuliu"},
     {u"debang", u"debangwuliu"},
     {u"dhl", u"dhl"},
@@ -40,7 +40,7 @@ constexpr std::array<std::pair<QStringView, QStringView>, 62> kCodes{{
     {u"fedex", u"fedex"},
     {u"fedexcn", u"lianbangkuaidi"},  // FedEx within China
     {u"feihang", u"yuanfeihangwuliu"},
-    {u"fengda", u""},  // not in 快递100's lists
+    {u"fengda", u""},  // 顺捷丰达 is another company
     {u"fkd", u"feikangda"},
     {u"fkdex", u"feikuaida"},
     {u"huayu", u"tiandihuayu"},
@@ -49,22 +49,22 @@ constexpr std::array<std::pair<QStringView, QStringView>, 62> kCodes{{
     {u"jiayunmei", u"jiayunmeiwuliu"},
     {u"jinyue", u"jinyuekuaidi"},
     {u"lianhaotong", u"lianhaowuliu"},
-    {u"longbang", u"longbanwuliu"},
+    {u"longbang", u""},
     {u"minhang", u"minghangkuaidi"},
     {u"nengda", u"ganzhongnengda"},
     {u"ocs", u"ocs"},
-    {u"quanchen", u"quanchenkuaidi"},
+    {u"quanchen", u""},
     {u"quanfeng", u"quanfengkuaidi"},
     {u"quanritong", u"quanritongkuaidi"},
     {u"quanyi", u"quanyikuaidi"},
-    {u"rufeng", u"rufengda"},
-    {u"shengfeng", u"shengfengwuliu"},
+    {u"rufeng", u""},
+    {u"shengfeng", u"sfwl"},
     {u"shenghui", u"shenghuiwuliu"},
     {u"tnt", u"tnt"},
     {u"ups", u"ups"},
     {u"wanjia", u"wanjiawuliu"},
-    {u"xinbang", u"xinbangwuliu"},
-    {u"xinfeihong", u"xinhongyukuaidi"},  // 鑫飞鸿
+    {u"xinbang", u""},
+    {u"xinfeihong", u""},
     {u"xinfeng", u"xinfengwuliu"},
     {u"yafeng", u"yafengsudi"},
     {u"yibang", u"yibangwuliu"},
@@ -72,8 +72,8 @@ constexpr std::array<std::pair<QStringView, QStringView>, 62> kCodes{{
     {u"yuancheng", u"yuanchengwuliu"},
     {u"yuanzhi", u"yuanzhijiecheng"},
     {u"yuefeng", u"yuefengwuliu"},
-    {u"yuntong", u"yuntongkuaidi"},
-    {u"ywfex", u"yuanweifeng"},
+    {u"yuntong", u""},
+    {u"ywfex", u""},
     {u"zhongyou", u"zhongyouwuliu"},
 }};
 
