@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<yjx::TrackingProvider> provider = yjx::MakeTrackingProvider(settings);
     const bool success = received.status >= 200 && received.status <= 299 && !received.redirectRefused;
     const bool refusedRedirect = received.redirectRefused;
-    const yjx::TrackingResult result = provider->Read(std::move(received));
+    const yjx::TrackingResult result = provider->Read(std::move(received), QStringLiteral("ems"));
 
     if (result.Found() != !result.steps.isEmpty()) std::abort();
     if (result.Found() && (!success || !result.shownReason.isEmpty() || !result.reason.isEmpty()))

@@ -122,6 +122,7 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         SCOPED_TRACE(c.name);
         const SettingsReading reading = ReadTrackingSettings(Write(c.file), BuiltIn());
         EXPECT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
+        EXPECT_TRUE(reading.settings.phone.isEmpty());
         EXPECT_EQ(reading.settings.provider, c.provider);
         EXPECT_EQ(reading.settings.host, c.host);
         EXPECT_EQ(reading.settings.accessKey, c.accessKey);
@@ -130,6 +131,18 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         EXPECT_EQ(reading.settings.customer, c.customer);
         EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
         EXPECT_EQ(reading.settings.fetch.caFile, c.caFile ? QDir::toNativeSeparators(caFile) : QString());
+    }
+}
+
+// 快递100 asks for it with 顺丰 and 中通: the whole number or its last four digits.
+TEST_F(TrackingConfigTest, APhoneNumberIsReadAsDigits) {
+    for (const char* phone : {"8000", "13800138000", "008613800138000"}) {
+        SCOPED_TRACE(phone);
+        const SettingsReading reading = ReadTrackingSettings(
+            Write(std::string("[tracking]\nprovider=kuaidi100\ncustomer=C\nkey=K\nphone = ") + phone + "\n"),
+            BuiltIn());
+        EXPECT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
+        EXPECT_EQ(reading.settings.phone, QString::fromLatin1(phone));
     }
 }
 
@@ -193,6 +206,11 @@ TEST_F(TrackingConfigTest, EachProblemIsNamedAndTheBuiltInServiceIsUsed) {
          "[tracking]\nhost = example.com:123456\n",
          {"host"},
          "端口应在 1 到 65535 之间"},
+        {"a phone number with a dash",
+         "[tracking]\nprovider=kuaidi100\ncustomer=C\nkey=K\nphone=138-0013-8000\n",
+         {"phone"},
+         "应为手机号或其后四位(4 到 20 位数字)"},
+        {"three digits of a phone number", "[tracking]\nphone=123\n", {"phone"}, nullptr},
         {"a megabyte of comments",
          std::string(1 << 20, ';'),
          {"youjixing.ini"},

@@ -196,6 +196,66 @@ TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
     }
 }
 
+// A phone number is personal: it goes out with the two couriers 快递100 asks it for, and with no other.
+TEST(Kuaidi100Request, ThePhoneNumberGoesOnlyWith顺丰And中通) {
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(FakeReply::Json(R"({"message":"ok","data":[{"time":"t","context":"c"}]})"));
+    TrackingSettings settings = Settings(ProviderKind::Kuaidi100, fake);
+    settings.phone = u"13800138000"_s;
+    TrackingService service(settings);
+    CourierTable table;
+    ASSERT_TRUE(BuildCourierTable(table));
+    int sent = 0;
+    for (int row = 1; row <= table.codes.size(); ++row) {
+        const QString code = Kuaidi100CompanyCode(table.Code(row));
+        if (code.isEmpty()) continue;  // nothing is sent for a courier 快递100 does not carry
+        SCOPED_TRACE(table.names[row - 1].toStdString());
+        ASSERT_TRUE(service.TrackingQuery(table.Code(row), u"SF1234567890"_s).Found());
+        ASSERT_EQ(fake.Bodies().size(), static_cast<std::size_t>(++sent));
+        const std::string body = fake.Bodies().back();
+        std::string param;
+        for (const auto& [name, value] : FormFields(body))
+            if (name == "param") param = value;
+        const bool withPhone = code == u"shunfeng"_s || code == u"zhongtong"_s;
+        const std::string fields =
+            "{\"com\":\"" + code.toStdString() + "\",\"num\":\"SF1234567890\",\"order\":\"asc\"";
+        EXPECT_EQ(param, fields + (withPhone ? ",\"phone\":\"13800138000\"}" : "}"));
+        EXPECT_EQ(body.find("13800138000") != std::string::npos, withPhone);
+    }
+    EXPECT_EQ(sent, 52);  // every courier but the ten 快递100 does not carry
+}
+
+// Without a phone number 快递100 refuses these two couriers; the user reads what to set.
+TEST(Kuaidi100Answer, ARefused顺丰Or中通QueryWithoutAPhoneSaysToSetOne) {
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(
+        FakeReply::Json(R"({"result":false,"returnCode":"408","message":"手机号码后四位不正确"})"));
+    const QString advice =
+        u"快递100 查询顺丰和中通的单号需要手机号:请在 youjixing.ini 的 [tracking] 中设置 phone "
+        u"(收件人或寄件人的手机号,或其后四位)"_s;
+    struct Case {
+        const char* name;
+        QString classicCode;
+        QString phone;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"顺丰 without a phone", u"shunfeng"_s, {}, advice + u"\n手机号码后四位不正确"_s},
+        {"中通 without a phone", u"zhongtong"_s, {}, advice + u"\n手机号码后四位不正确"_s},
+        {"顺丰 with a phone", u"shunfeng"_s, u"8000"_s, u"手机号码后四位不正确"_s},
+        {"another courier", u"yuantong"_s, {}, u"手机号码后四位不正确"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackingSettings settings = Settings(ProviderKind::Kuaidi100, fake);
+        settings.phone = c.phone;
+        const TrackingResult result =
+            TrackingService(settings).TrackingQuery(c.classicCode, u"SF1234567890"_s);
+        EXPECT_FALSE(result.Found());
+        EXPECT_EQ(result.shownReason, c.shown);
+    }
+}
+
 TEST(ProviderRequest, ACompanyTheServiceLacksSendsNothing) {
     FakeTrackingService fake(test::TestTls());
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));

@@ -7,6 +7,15 @@
 #include "tracking/provider_support.h"
 
 namespace yjx {
+namespace {
+
+// The couriers whose numbers 快递100's real-time query takes only with the sender's or receiver's
+// phone number (or its last four digits).
+bool AsksForPhone(const QString& companyCode) {
+    return companyCode == QLatin1StringView("shunfeng") || companyCode == QLatin1StringView("zhongtong");
+}
+
+}  // namespace
 
 QString Kuaidi100Provider::Name() const {
     return QStringLiteral("快递100");
@@ -21,9 +30,11 @@ std::optional<QString> Kuaidi100Provider::CompanyCode(const QString& classicCode
 HttpRequest Kuaidi100Provider::BuildRequest(const QString& companyCode, const QString& trackingNumber,
                                             std::int64_t) const {
     // Oldest step first, as the classic service answers: the list scrolls to the latest.
-    const QJsonObject fields{{QStringLiteral("com"), companyCode},
-                             {QStringLiteral("num"), trackingNumber},
-                             {QStringLiteral("order"), QStringLiteral("asc")}};
+    QJsonObject fields{{QStringLiteral("com"), companyCode},
+                       {QStringLiteral("num"), trackingNumber},
+                       {QStringLiteral("order"), QStringLiteral("asc")}};
+    // A phone number is personal: only the couriers that need it are told it.
+    if (!phone_.isEmpty() && AsksForPhone(companyCode)) fields.insert(QStringLiteral("phone"), phone_);
     const QByteArray param = QJsonDocument(fields).toJson(QJsonDocument::Compact);
     HttpRequest request;
     request.method = HttpRequest::Method::Post;
@@ -34,6 +45,20 @@ HttpRequest Kuaidi100Provider::BuildRequest(const QString& companyCode, const QS
                    "&sign=" + Md5Hex(param + key_.toUtf8() + customer_.toUtf8()).toUpper() +
                    "&param=" + param.toPercentEncoding();
     return request;
+}
+
+QStringList Kuaidi100Provider::Credentials() const {
+    // Four digits would mask every date and number that happens to hold them; a whole phone number
+    // is the user's own and is never shown.
+    if (phone_.size() >= 7) return {key_, customer_, phone_};
+    return {key_, customer_};
+}
+
+QString Kuaidi100Provider::FailureAdvice(const QString& companyCode) const {
+    if (!phone_.isEmpty() || !AsksForPhone(companyCode)) return {};
+    return QStringLiteral(
+        "快递100 查询顺丰和中通的单号需要手机号:请在 youjixing.ini 的 [tracking] 中设置 phone "
+        "(收件人或寄件人的手机号,或其后四位)");
 }
 
 TrackingResult Kuaidi100Provider::ReadAnswer(FetchResult received) const {

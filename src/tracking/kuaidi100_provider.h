@@ -14,8 +14,11 @@ QString Kuaidi100CompanyCode(QStringView classicCode);
 
 class Kuaidi100Provider final : public TrackingProvider {
 public:
-    Kuaidi100Provider(QString host, QString customer, QString key)
-        : host_(std::move(host)), customer_(std::move(customer)), key_(std::move(key)) {}
+    Kuaidi100Provider(QString host, QString customer, QString key, QString phone = {})
+        : host_(std::move(host)),
+          customer_(std::move(customer)),
+          key_(std::move(key)),
+          phone_(std::move(phone)) {}
 
     QString Name() const override;
     std::optional<QString> CompanyCode(const QString& classicCode) const override;
@@ -23,12 +26,14 @@ public:
                              std::int64_t unixTime) const override;
 
 private:
-    QStringList Credentials() const override { return {key_, customer_}; }
+    QStringList Credentials() const override;
+    QString FailureAdvice(const QString& companyCode) const override;
     TrackingResult ReadAnswer(FetchResult received) const override;
 
     QString host_;
     QString customer_;
     QString key_;
+    QString phone_;
 };
 
 }  // namespace yjx

@@ -23,7 +23,7 @@ namespace {
 const QString kGroup = QStringLiteral("tracking");
 const QStringList kKeys = {QStringLiteral("provider"), QStringLiteral("host"),   QStringLiteral("key"),
                            QStringLiteral("id"),       QStringLiteral("secret"), QStringLiteral("customer"),
-                           QStringLiteral("ca_file")};
+                           QStringLiteral("phone"),    QStringLiteral("ca_file")};
 
 // A settings file is a few hundred bytes; one far larger is some other file under that name.
 constexpr qint64 kMostSettingsBytes = 64 * 1024;
@@ -270,7 +270,7 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
             if (isNew)
                 problems.push_back({entry.key, QStringLiteral("未知的设置项(可用的是 [tracking] 节中的 "
                                                               "provider、host、key、id、secret、customer、"
-                                                              "ca_file)")});
+                                                              "phone、ca_file)")});
             continue;
         }
         const QString name = entry.key.mid(prefix.size());
@@ -319,6 +319,15 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
         read.Problem(QStringLiteral("provider"),
                      QStringLiteral("未知的查询接口“%1”(可选 classic、ickd-signed、kuaidi100)")
                          .arg(provider.left(40)));
+    }
+
+    // Never shown: a problem names the key alone.
+    const QString phoneEntry = QStringLiteral("phone");
+    if (read.Contains(phoneEntry)) {
+        const QString phone = read.Required(phoneEntry);
+        if (!phone.isEmpty() && (!AllOf(phone, IsAsciiDigit) || phone.size() < 4 || phone.size() > 20))
+            read.Problem(phoneEntry, QStringLiteral("应为手机号或其后四位(4 到 20 位数字)"));
+        settings.phone = phone;
     }
 
     const QString hostEntry = QStringLiteral("host");

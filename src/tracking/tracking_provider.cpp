@@ -7,7 +7,7 @@
 
 namespace yjx {
 
-TrackingResult TrackingProvider::Read(FetchResult received) const {
+TrackingResult TrackingProvider::Read(FetchResult received, const QString& companyCode) const {
     TrackingResult result;
     switch (received.outcome) {
         case FetchResult::Outcome::Cancelled:
@@ -29,6 +29,12 @@ TrackingResult TrackingProvider::Read(FetchResult received) const {
                     QStringLiteral("查询接口要求转到其他地址,为免泄露密钥已拒绝"));
             } else {
                 result = ReadAnswer(std::move(received));
+                if (const QString advice = FailureAdvice(companyCode); !result.Found() && !advice.isEmpty()) {
+                    result = FitToShow(std::move(result), Credentials());
+                    result.shownReason =
+                        result.shownReason.isEmpty() ? advice : advice + u'\n' + result.shownReason;
+                    return result;
+                }
             }
             break;
     }
@@ -40,7 +46,8 @@ std::unique_ptr<TrackingProvider> MakeTrackingProvider(const TrackingSettings& s
         case ProviderKind::IckdSigned:
             return std::make_unique<IckdSignedProvider>(settings.host, settings.id, settings.secret);
         case ProviderKind::Kuaidi100:
-            return std::make_unique<Kuaidi100Provider>(settings.host, settings.customer, settings.secret);
+            return std::make_unique<Kuaidi100Provider>(settings.host, settings.customer, settings.secret,
+                                                       settings.phone);
         case ProviderKind::Classic:
             break;
     }

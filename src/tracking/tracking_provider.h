@@ -28,11 +28,14 @@ public:
     virtual HttpRequest BuildRequest(const QString& companyCode, const QString& trackingNumber,
                                      std::int64_t unixTime) const = 0;
 
-    // What came of a request, made into steps or into why there are none, fit to show and to log
-    // (FitToShow, with this service's credentials). The body is let go as soon as it is read.
-    TrackingResult Read(FetchResult received) const;
+    // What came of a request for this company (the service's own code), made into steps or into
+    // why there are none, fit to show and to log (FitToShow, with this service's credentials). The
+    // body is let go as soon as it is read.
+    TrackingResult Read(FetchResult received, const QString& companyCode) const;
 
 private:
+    // What the user can do about an answer that found nothing for this company; empty for nothing.
+    virtual QString FailureAdvice(const QString& /*companyCode*/) const { return {}; }
     // What the service could echo of the request: masked wherever its words are shown.
     virtual QStringList Credentials() const = 0;
     // An answer that came (whatever its HTTP status, other than a redirect not followed) into steps,

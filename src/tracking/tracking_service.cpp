@@ -20,7 +20,7 @@ TrackingResult Ask(const TrackingProvider& provider, HttpClient& http, const Tra
         return result;
     }
     const std::int64_t now = settings.unixClock ? settings.unixClock() : QDateTime::currentSecsSinceEpoch();
-    return provider.Read(http.Fetch(provider.BuildRequest(*code, trackingNumber, now)));
+    return provider.Read(http.Fetch(provider.BuildRequest(*code, trackingNumber, now)), *code);
 }
 
 }  // namespace

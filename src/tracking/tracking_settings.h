@@ -23,6 +23,9 @@ struct TrackingSettings {
     QString id = {};        // the signed form's numeric id
     QString secret = {};    // the signed form's secret, or 快递100's key
     QString customer = {};  // 快递100's customer code
+    // The user's phone number or its last four digits: 快递100 asks for it with 顺丰 and 中通 numbers,
+    // and only those queries carry it.
+    QString phone = {};
     // Seconds since 1970 for the signed requests; empty for the system clock.
     std::function<std::int64_t()> unixClock = {};
 };
