@@ -10,8 +10,18 @@ namespace {
 
 constexpr qsizetype kMaskedRun = 8;
 
+// A long answer's millions of characters are mostly ASCII and CJK: those skip Unicode's tables.
 char16_t Folded(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u;
+    if (u >= 0x3400 && u <= 0x9FFF) return u;
     return c.toCaseFolded().unicode();
+}
+
+// No format character is below U+00AD or among the CJK ideographs.
+bool IsFormat(char32_t c) {
+    if (c < 0xAD || (c >= 0x3400 && c <= 0x9FFF)) return false;
+    return QChar::category(c) == QChar::Other_Format;
 }
 
 // The code point at `at` (a surrogate pair whole) and how many units it takes.
@@ -31,15 +41,14 @@ void DropFormatCharacters(QString& text) {
     qsizetype at = 0;
     qsizetype units = 1;
     for (; at < text.size(); at += units) {
-        if (QChar::category(CodePointAt(text, at, units)) == QChar::Other_Format) break;
+        if (IsFormat(CodePointAt(text, at, units))) break;
     }
     if (at == text.size()) return;
     QString kept;
     kept.reserve(text.size());
     kept += QStringView(text).first(at);
     for (; at < text.size(); at += units) {
-        if (QChar::category(CodePointAt(text, at, units)) != QChar::Other_Format)
-            kept += QStringView(text).sliced(at, units);
+        if (!IsFormat(CodePointAt(text, at, units))) kept += QStringView(text).sliced(at, units);
     }
     text = std::move(kept);
 }
