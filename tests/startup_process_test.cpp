@@ -8,6 +8,10 @@
 
 #include "support/sql_fixture.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 std::string RunFrom(const QString& program, const QString& workingDirectory,
@@ -110,6 +114,21 @@ TEST(Startup, ReadsTheSettingsFileBesideTheProgramAndReportsItsProblems) {
         EXPECT_EQ(QFile::exists(ini), c.ini != nullptr) << "the program wrote a settings file";
     }
 }
+
+#ifndef _WIN32
+// Opening a FIFO for reading waits for a writer: the program must start without one.
+TEST(Startup, ASettingsFileThatIsAFifoIsReportedNotWaitedFor) {
+    QTemporaryDir programDir, elsewhere;
+    const QString program = programDir.filePath(QStringLiteral("startup_probe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STARTUP_PROBE), program));
+    yjx::test::MakeHistoryFile(programDir.filePath(QStringLiteral("History.dat")).toStdString());
+    ASSERT_EQ(
+        mkfifo(QFile::encodeName(programDir.filePath(QStringLiteral("youjixing.ini"))).constData(), 0600), 0);
+    const std::string out = RunFrom(program, elsewhere.path());
+    EXPECT_NE(out.find("youjixing.ini:无法读取此文件\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("panel=查询端口由爱查快递提供\n"), std::string::npos) << out;
+}
+#endif
 
 TEST(HistoryFileTool, CreatesAnEmptyHistoryAndNeverOverwritesOne) {
     QTemporaryDir dir;
