@@ -59,16 +59,11 @@ HttpRequest IckdSignedProvider::BuildRequest(const QString& companyCode, const Q
 TrackingResult IckdSignedProvider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
     const bool success = IsSuccessStatus(received.status);
-    std::optional<JsonAnswer> answer = ReadJsonAnswer(
-        received.body,
-        {QLatin1StringView("status"), QLatin1StringView("errCode"), QLatin1StringView("message")});
-    received.body = QByteArray();
-    if (!answer) {
-        if (!success)
-            return RefusedAnswer(status + QStringLiteral(": an error status, not a JSON object"),
-                                 HttpErrorText(received.status));
-        return FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"));
-    }
+    TrackingResult unread;
+    std::optional<JsonAnswer> answer = ReadServiceAnswer(
+        received, {QLatin1StringView("status"), QLatin1StringView("errCode"), QLatin1StringView("message")},
+        unread);
+    if (!answer) return unread;
     const QString message = ServiceMessage(answer->Field(QLatin1StringView("message")));
     const JsonScalar& errCode = answer->Field(QLatin1StringView("errCode"));
     // Any code but zero is an error, shown as the service wrote it: "1e20" is not 10^20 rounded.

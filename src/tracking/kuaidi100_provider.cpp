@@ -64,16 +64,11 @@ QString Kuaidi100Provider::FailureAdvice(const QString& companyCode) const {
 TrackingResult Kuaidi100Provider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
     const bool success = IsSuccessStatus(received.status);
-    std::optional<JsonAnswer> answer = ReadJsonAnswer(
-        received.body,
-        {QLatin1StringView("result"), QLatin1StringView("returnCode"), QLatin1StringView("message")});
-    received.body = QByteArray();
-    if (!answer) {
-        if (!success)
-            return RefusedAnswer(status + QStringLiteral(": an error status, not a JSON object"),
-                                 HttpErrorText(received.status));
-        return FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"));
-    }
+    TrackingResult failed;
+    std::optional<JsonAnswer> answer = ReadServiceAnswer(
+        received,
+        {QLatin1StringView("result"), QLatin1StringView("returnCode"), QLatin1StringView("message")}, failed);
+    if (!answer) return failed;
     const QString message = ServiceMessage(answer->Field(QLatin1StringView("message")));
     const JsonScalar& returnCode = answer->Field(QLatin1StringView("returnCode"));
     const QString code = returnCode.IsText() ? returnCode.text : QString();

@@ -210,6 +210,20 @@ QByteArray Md5Hex(QByteArrayView bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
 
+std::optional<JsonAnswer> ReadServiceAnswer(FetchResult& received,
+                                            std::initializer_list<QLatin1StringView> fields,
+                                            TrackingResult& failed) {
+    std::optional<JsonAnswer> answer = ReadJsonAnswer(received.body, fields);
+    received.body = QByteArray();
+    if (answer) return answer;
+    const QString status = QStringLiteral("HTTP %1").arg(received.status);
+    failed = IsSuccessStatus(received.status)
+                 ? FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"))
+                 : RefusedAnswer(status + QStringLiteral(": an error status, not a JSON object"),
+                                 HttpErrorText(received.status));
+    return std::nullopt;
+}
+
 TrackingResult FailedAnswer(QString reason) {
     TrackingResult result;
     result.reason = std::move(reason);

@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
+#include "platform/http/http_client.h"
 #include "tracking/json_answer.h"
 #include "tracking/tracking_result.h"
 
@@ -67,6 +69,12 @@ QByteArray Md5Hex(QByteArrayView bytes);
 
 // A failed result whose reason is for logs alone.
 TrackingResult FailedAnswer(QString reason);
+
+// A JSON service's answer with these top-level fields; when the body is not one JSON object,
+// nothing, and `failed` says so (with the HTTP status for an error page). The body is let go.
+std::optional<JsonAnswer> ReadServiceAnswer(FetchResult& received,
+                                            std::initializer_list<QLatin1StringView> fields,
+                                            TrackingResult& failed);
 // A failed result that tells the user why.
 TrackingResult RefusedAnswer(QString reason, QString shownReason);
 
