@@ -96,17 +96,23 @@ JsonScalar::Kind KindOf(const QJsonValue& value) {
     }
 }
 
+// Qt's reader drops a U+FEFF that starts a string without escapes and keeps it in one with them;
+// the program keeps it, and drops it with the other format characters before showing anything.
+bool SameString(QString read, QString document) {
+    return read.remove(QChar(0xFEFF)) == document.remove(QChar(0xFEFF));
+}
+
 // A value the reader kept against the one Qt's document holds; numbers by value, since the
 // document does not keep how they were written.
 bool Same(const JsonScalar& read, const QJsonValue& value) {
     if (read.kind != KindOf(value)) return false;
-    if (value.isString()) return read.text == value.toString();
+    if (value.isString()) return SameString(read.text, value.toString());
     if (value.isDouble()) return read.text.toDouble() == value.toDouble();
     return read.text.isEmpty();
 }
 
 bool SameText(const QString& read, const QJsonValue& value) {
-    if (value.isString()) return read == value.toString();
+    if (value.isString()) return SameString(read, value.toString());
     if (value.isDouble()) return read.toDouble() == value.toDouble();
     return read.isEmpty();
 }

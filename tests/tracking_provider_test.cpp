@@ -760,6 +760,9 @@ TEST(JsonAnswer, ReadsAsADocumentWouldAndRefusesAnythingElse) {
         {"control characters inside a string", "{\"data\":[{\"time\":\"a\tb\",\"context\":\"c\x01\"}]}",
          true},
         {"a UTF-8 BOM", "\xEF\xBB\xBF{\"data\":[]}", true},
+        // Found by the fuzzer: a string that starts with U+FEFF keeps it, as a document does.
+        {"a string starting with U+FEFF",
+         "{\"data\":[{\"time\":\"\xEF\xBB\xBFt\",\"context\":\"a\\n\xEF\xBB\xBF\"}]}", true},
         {"nested 1024 deep", "{\"x\":" + std::string(1023, '[') + std::string(1023, ']') + "}", true},
         {"nested 1025 deep", "{\"x\":" + std::string(1024, '[') + std::string(1024, ']') + "}", false},
         {"empty", "", false},
@@ -792,9 +795,12 @@ TEST(JsonAnswer, ReadsAsADocumentWouldAndRefusesAnythingElse) {
             QJsonDocument::fromJson(body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body, &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
         // The steps as the reader before this one took them from the document, numbers compared
-        // by value since the document does not keep how they were written.
+        // by value since the document does not keep how they were written. Qt's reader drops a
+        // U+FEFF that starts a string without escapes and keeps it in one with them; the program
+        // keeps it (it is dropped before anything is shown).
         const auto sameText = [](const QString& read, const QJsonValue& value) {
-            if (value.isString()) return read == value.toString();
+            if (value.isString())
+                return QString(read).remove(QChar(0xFEFF)) == value.toString().remove(QChar(0xFEFF));
             if (value.isDouble()) return read.toDouble() == value.toDouble();
             return read.isEmpty();
         };

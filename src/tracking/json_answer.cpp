@@ -1,7 +1,17 @@
 #include "tracking/json_answer.h"
 
+#include <QStringDecoder>
+
 namespace yjx {
 namespace {
+
+// QString::fromUtf8 drops a leading U+FEFF, which a string's bytes may start with like any other
+// character's: the text is read as the service wrote it.
+QString FromUtf8(QByteArrayView bytes) {
+    if (!bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
 
 constexpr int kMaxDepth = 1024;
 
@@ -27,7 +37,7 @@ struct RawString {
 };
 
 QString Decoded(const RawString& raw) {
-    if (!raw.escaped) return Fitted(QString::fromUtf8(raw.bytes));
+    if (!raw.escaped) return Fitted(FromUtf8(raw.bytes));
     QString text;
     text.reserve(raw.bytes.size());
     const char* const end = raw.bytes.data() + raw.bytes.size();
@@ -37,7 +47,7 @@ QString Decoded(const RawString& raw) {
             ++at;
             continue;
         }
-        text += QString::fromUtf8(plain, at - plain);
+        text += FromUtf8(QByteArrayView(plain, at - plain));
         const char escape = at[1];
         at += 2;
         switch (escape) {
@@ -70,7 +80,7 @@ QString Decoded(const RawString& raw) {
         }
         plain = at;
     }
-    text += QString::fromUtf8(plain, end - plain);
+    text += FromUtf8(QByteArrayView(plain, end - plain));
     return Fitted(std::move(text));
 }
 
