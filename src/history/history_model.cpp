@@ -91,6 +91,10 @@ void HistoryModel::Refresh() {
         // to have gone.
         keys = read ? std::move(*read) : keys_;
     }
+    Show(std::move(keys));
+}
+
+void HistoryModel::Show(QList<qint64> keys) {
     beginResetModel();
     keys_ = std::move(keys);
     shown_.clear();

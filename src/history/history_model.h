@@ -23,6 +23,8 @@ public:
 
     // Renumbers the records and lists them anew; without an open repository, no rows.
     void Refresh();
+    // Lists the records with these keys, as the repository has just read them.
+    void Show(QList<qint64> keys);
     // The key of the record a row stands for, fixed at the last refresh: a row keeps showing, and
     // acting on, the record the user saw there while other programs change the file. 0 for none.
     qint64 KeyAt(int row) const;

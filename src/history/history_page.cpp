@@ -33,11 +33,13 @@ HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs) : dialogs_(dialogs)
 }
 
 void HistoryPage::OpenHistory() {
-    if (!repository_.Open(QString::fromLatin1(kHistoryFileName))) {
+    // The open numbers the records and reads their keys in one pass: the list takes those.
+    std::optional<QList<qint64>> keys;
+    if (!repository_.Open(QString::fromLatin1(kHistoryFileName), &keys)) {
         dialogs_.MessageBox(QStringLiteral("打开数据库失败,将不能使用历史记录"), MessageKind::Error);
         return;
     }
-    model_.Refresh();
+    model_.Show(keys.value_or(QList<qint64>()));
 }
 
 std::optional<HistoryRecord> HistoryPage::ReadSelectedRecord() {

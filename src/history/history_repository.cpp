@@ -278,7 +278,7 @@ bool HistoryRepository::Create(const QString& path) {
     return ok;
 }
 
-bool HistoryRepository::Open(const QString& path) {
+bool HistoryRepository::Open(const QString& path, std::optional<QList<qint64>>* keys) {
     State& s = *state_;
     s.db.Close();
     s.Begin();
@@ -295,7 +295,8 @@ bool HistoryRepository::Open(const QString& path) {
     s.db.Exec("PRAGMA mmap_size = 0");
     // A file whose records cannot all be read is refused like one that is no history at all: what
     // was saved into it could never be shown again.
-    if (!s.CheckTable() || s.Number() == Numbering::Unreadable) {
+    if (keys) keys->reset();
+    if (!s.CheckTable() || s.Number(keys) == Numbering::Unreadable) {
         s.db.Close();
         return false;
     }

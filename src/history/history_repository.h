@@ -68,8 +68,9 @@ public:
     // table's columns and renumbers the records. False, with the file left exactly as it was, for a
     // missing file, one that is no database or is damaged, and a `records` table that lacks one of the
     // six fields, declares one with an unfitting type (`id` numeric, the others text), makes `id` the
-    // row key, or has no rowid. Other columns are the file's own and are left alone.
-    bool Open(const QString& path);
+    // row key, or has no rowid. Other columns are the file's own and are left alone. With `keys`,
+    // also gives the keys the numbering read, as Renumber does, so that nothing reads them again.
+    bool Open(const QString& path, std::optional<QList<qint64>>* keys = nullptr);
     bool IsOpen() const;
 
     HistoryError Error() const;
