@@ -9,43 +9,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/text/gbk.h"
+#include "support/split_answer.h"
 #include "tracking/classic_answer.h"
 
 namespace {
-
-// Where `separator` starts at or after `from`, at the start of a character; -1 when nowhere.
-qsizetype FindWhole(QByteArrayView text, QByteArrayView separator, qsizetype from) {
-    for (qsizetype at = from; at + separator.size() <= text.size(); at += yjx::gbk::CharacterSize(text, at)) {
-        if (text.sliced(at, separator.size()) == separator) return at;
-    }
-    return -1;
-}
-
-// The members between separators; the rest after the last only when it is not empty.
-QByteArrayList Split(QByteArrayView text, QByteArrayView separator) {
-    QByteArrayList members;
-    qsizetype start = 0;
-    for (qsizetype at = FindWhole(text, separator, 0); at >= 0; at = FindWhole(text, separator, start)) {
-        members.append(text.sliced(start, at - start).toByteArray());
-        start = at + separator.size();
-    }
-    if (start < text.size()) members.append(text.sliced(start).toByteArray());
-    return members;
-}
-
-std::optional<QList<yjx::TrackingStep>> SplitAnswer(QByteArrayView body) {
-    const qsizetype nul = body.indexOf('\0');
-    if (nul >= 0) body = body.first(nul);
-    if (body.isEmpty()) return std::nullopt;
-    QList<yjx::TrackingStep> steps;
-    for (const QByteArray& line : Split(body, "\r\n")) {
-        const QByteArrayList members = Split(line, "  ");
-        if (members.size() != 2) return std::nullopt;
-        steps.append({yjx::gbk::Decode(members[0]), yjx::gbk::Decode(members[1])});
-    }
-    return steps;
-}
 
 bool Same(const QList<yjx::TrackingStep>& a, const QList<yjx::TrackingStep>& b) {
     if (a.size() != b.size()) return false;
@@ -69,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const std::optional<QList<yjx::TrackingStep>> split = SplitAnswer(body);
+    const std::optional<QList<yjx::TrackingStep>> split = yjx::test::SplitAnswer(body);
     if (steps.has_value() != split.has_value() || (steps && !Same(*steps, *split))) std::abort();
 
     // What follows a NUL changes nothing.

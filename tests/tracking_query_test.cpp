@@ -10,6 +10,7 @@
 #include "support/fake_tracking_service.h"
 #include "support/log_capture.h"
 #include "support/qt_print.h"
+#include "support/split_answer.h"
 #include "tracking/classic_answer.h"
 #include "tracking/classic_provider.h"
 #include "tracking/tracking_service.h"
@@ -160,41 +161,9 @@ TEST(ClassicAnswer, ReadsWellFormedAnswersAndRejectsEverythingElse) {
     }
 }
 
-// The answer as the program has always split it, written the long way: text split at every whole
-// character's "\r\n" (the rest after the last only when not empty), each line at every "  ".
-qsizetype FindWhole(QByteArrayView text, QByteArrayView separator, qsizetype from) {
-    for (qsizetype at = from; at + separator.size() <= text.size(); at += gbk::CharacterSize(text, at)) {
-        if (text.sliced(at, separator.size()) == separator) return at;
-    }
-    return -1;
-}
-
-QByteArrayList Split(QByteArrayView text, QByteArrayView separator) {
-    QByteArrayList members;
-    qsizetype start = 0;
-    for (qsizetype at = FindWhole(text, separator, 0); at >= 0; at = FindWhole(text, separator, start)) {
-        members.append(text.sliced(start, at - start).toByteArray());
-        start = at + separator.size();
-    }
-    if (start < text.size()) members.append(text.sliced(start).toByteArray());
-    return members;
-}
-
-std::optional<QList<TrackingStep>> SplitAnswer(QByteArrayView body) {
-    body = body.first(body.indexOf('\0') < 0 ? body.size() : body.indexOf('\0'));
-    if (body.isEmpty()) return std::nullopt;
-    QList<TrackingStep> steps;
-    for (const QByteArray& line : Split(body, "\r\n")) {
-        const QByteArrayList members = Split(line, "  ");
-        if (members.size() != 2) return std::nullopt;
-        steps.append({gbk::Decode(members[0]), gbk::Decode(members[1])});
-    }
-    return steps;
-}
-
 void ExpectReadAsSplit(const QByteArray& body) {
     const std::optional<QList<TrackingStep>> read = ReadClassicAnswer(body);
-    const std::optional<QList<TrackingStep>> split = SplitAnswer(body);
+    const std::optional<QList<TrackingStep>> split = test::SplitAnswer(body);
     ASSERT_EQ(read.has_value(), split.has_value()) << testing::PrintToString(body);
     if (!read) return;
     ASSERT_EQ(Times(*read), Times(*split)) << testing::PrintToString(body);
