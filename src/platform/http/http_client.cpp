@@ -15,7 +15,11 @@
 #include <thread>
 #include <type_traits>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
+#else
 #include <dlfcn.h>
 #endif
 
@@ -68,6 +72,30 @@ const CurlLibrary* Curl() {
     }();
     return library;
 }
+
+#ifdef _WIN32
+// Schannel trusts nothing but a CA file it is given. So that the file adds to the system's store,
+// as it does elsewhere, it goes to curl together with the system's roots. Empty when the file
+// cannot be read: curl is then given its name and reports that.
+QByteArray SystemRootsAnd(const QString& caFile) {
+    QFile file(caFile);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray pem = file.readAll();
+    if (pem.isEmpty()) return {};
+    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+    PCCERT_CONTEXT cert = nullptr;
+    while (store && (cert = CertEnumCertificatesInStore(store, cert)) != nullptr) {
+        const QByteArray base64 = QByteArray::fromRawData(reinterpret_cast<const char*>(cert->pbCertEncoded),
+                                                          static_cast<qsizetype>(cert->cbCertEncoded))
+                                      .toBase64();
+        pem += "\n-----BEGIN CERTIFICATE-----\n";
+        for (qsizetype at = 0; at < base64.size(); at += 64) pem += base64.mid(at, 64) + '\n';
+        pem += "-----END CERTIFICATE-----\n";
+    }
+    if (store) CertCloseStore(store, 0);
+    return pem;
+}
+#endif
 
 }  // namespace
 
@@ -293,8 +321,20 @@ struct HttpClient::State {
         set(CURLOPT_FOLLOWLOCATION, 0L);
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+        // Revocation is checked where the certificate names a place to check it; a company proxy's
+        // CA names none, and an unreachable list fails no query (as in browsers).
+        set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+        const QByteArray trusted = options.caFile.isEmpty() ? QByteArray() : SystemRootsAnd(options.caFile);
+        curl_blob trustedBlob{const_cast<char*>(trusted.constData()), static_cast<size_t>(trusted.size()),
+                              CURL_BLOB_COPY};
+        if (!trusted.isEmpty()) set(CURLOPT_CAINFO_BLOB, &trustedBlob);
+        // curl takes file names as UTF-8 here.
+        const QByteArray caFile = trusted.isEmpty() ? options.caFile.toUtf8() : QByteArray();
+#else
         // The built-in CA path (the system's store) stays in use beside the extra file.
         const QByteArray caFile = QFile::encodeName(options.caFile);
+#endif
         if (!caFile.isEmpty()) set(CURLOPT_CAINFO, caFile.constData());
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
