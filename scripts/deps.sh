@@ -8,7 +8,7 @@ TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenc
 # The Windows package: MinGW-w64, the tools its libraries' sources build with, Wine to test it, and
 # the host's Qt tools and translations, which the cross build uses as they are.
 WINDOWS_PACKAGES=("${TEST_PACKAGES[@]}" g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine
-  dpkg-dev perl tcl python3 zip icoutils locales)
+  fonts-wine dpkg-dev perl tcl python3 zip unzip icoutils locales xdotool)
 
 install_packages() {
   local missing=()

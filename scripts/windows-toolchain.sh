@@ -41,15 +41,17 @@ toolchain_build() {
       -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON \
       -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_BROTLI=OFF \
       -DCURL_ZSTD=OFF -DCURL_ZLIB=ON -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none >/dev/null
-    cmake --build "$build/curl" -j "$jobs" && cmake --install "$build/curl" >/dev/null
+    cmake --build "$build/curl" -j "$jobs"
+    cmake --install "$build/curl" >/dev/null
     done_step "libcurl"
   fi
 
-  # SQLite: the amalgamation, made with the host's tclsh, compiled into a static library.
+  # SQLite: the amalgamation, made with the host's tclsh, compiled into a static library with secure
+  # deletion on, as Debian builds it.
   if step "SQLite"; then
     mkdir -p "$build/sqlite"
     (cd "$build/sqlite" && "$(echo "$src"/sqlite3-*/)configure" -q >/dev/null && make -s sqlite3.c &&
-      x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -c sqlite3.c &&
+      x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_SECURE_DELETE -c sqlite3.c &&
       x86_64-w64-mingw32-ar rcs libsqlite3.a sqlite3.o &&
       install -D -m 644 libsqlite3.a "$prefix/lib/libsqlite3.a" &&
       install -D -m 644 sqlite3.h "$prefix/include/sqlite3.h")
@@ -59,7 +61,8 @@ toolchain_build() {
   # GoogleTest, from the host's own copy of its source, for the tests run under Wine.
   if step "GoogleTest"; then
     cmake -S /usr/src/googletest -B "$build/googletest" "${cross[@]}" -DBUILD_SHARED_LIBS=OFF >/dev/null
-    cmake --build "$build/googletest" -j "$jobs" && cmake --install "$build/googletest" >/dev/null
+    cmake --build "$build/googletest" -j "$jobs"
+    cmake --install "$build/googletest" >/dev/null
     done_step "GoogleTest"
   fi
 
@@ -70,13 +73,14 @@ toolchain_build() {
     cmake -S "$(echo "$src"/qt6-base-*/)" -B "$build/qt" "${cross[@]}" \
       -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
       -DFEATURE_dbus=OFF -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
-      -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF \
+      -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF \
       -DFEATURE_icu=ON -DICU_ROOT="$prefix" -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
       -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF -DFEATURE_jpeg=OFF \
       -DFEATURE_system_doubleconversion=OFF -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
       -DFEATURE_testlib=ON >"$build/qt-configure.log" ||
       { tail -n 40 "$build/qt-configure.log"; return 1; }
-    cmake --build "$build/qt" -j "$jobs" && cmake --install "$build/qt" >/dev/null
+    cmake --build "$build/qt" -j "$jobs"
+    cmake --install "$build/qt" >/dev/null
     done_step "Qt"
   fi
 }
