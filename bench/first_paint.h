@@ -6,6 +6,8 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
+// windows.h renames MessageBox, which the program's dialogs declare.
+#undef MessageBox
 #else
 #include <sys/resource.h>
 #endif
