@@ -34,7 +34,8 @@ clang_major() {
 # The machine's own Debian archives (main and security), from its apt sources in either form, as
 # one-line `deb-src` entries: for fetching the release's sources through whatever mirror apt uses.
 debian_source_entries() {
-  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+  # A file that is not there is no error: either form may be absent.
+  { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
     sed -n 's/^deb[[:space:]]\+\(\(\[[^]]*\][[:space:]]\+\)\?[^[:space:]]*\/debian\(-security\)\?\/\?[[:space:]].*\)/deb-src \1/p'
   local f
   for f in /etc/apt/sources.list.d/*.sources; do

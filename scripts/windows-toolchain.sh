@@ -9,6 +9,13 @@ toolchain_sources() {
   echo "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev) icu curl sqlite3"
 }
 
+# Runs a step's commands with their output in BUILD/<name>.log, shown only when the step fails.
+logged() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 || { tail -n 40 "$log"; return 1; }
+}
+
 # toolchain_build SOURCES BUILD PREFIX REPO
 toolchain_build() {
   local src=$1 build=$2 prefix=$3 repo=$4
@@ -25,12 +32,12 @@ toolchain_build() {
     local icu
     icu=$(echo "$src"/icu-*/source)
     mkdir -p "$build/icu-host" "$build/icu"
-    (cd "$build/icu-host" && "$icu/configure" -q --disable-tests --disable-samples --disable-extras \
-      --disable-icuio --disable-layoutex && make -s -j "$jobs")
-    (cd "$build/icu" && "$icu/configure" -q --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
-      CXX=x86_64-w64-mingw32-g++-posix --with-cross-build="$build/icu-host" --prefix="$prefix" \
-      --disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex --disable-tools \
-      --enable-shared --disable-static && make -s -j "$jobs" && make -s install)
+    logged "$build/icu-host.log" bash -c "cd '$build/icu-host' && '$icu/configure' --disable-tests \
+      --disable-samples --disable-extras --disable-icuio --disable-layoutex && make -j $jobs"
+    logged "$build/icu.log" bash -c "cd '$build/icu' && '$icu/configure' --host=x86_64-w64-mingw32 \
+      CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix --with-cross-build='$build/icu-host' \
+      --prefix='$prefix' --disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex \
+      --disable-tools --enable-shared --disable-static && make -j $jobs && make install"
     done_step "ICU"
   fi
 
@@ -40,8 +47,9 @@ toolchain_build() {
     cmake -S "$(echo "$src"/curl-*/)" -B "$build/curl" "${cross[@]}" -DBUILD_SHARED_LIBS=ON \
       -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON \
       -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_BROTLI=OFF \
-      -DCURL_ZSTD=OFF -DCURL_ZLIB=ON -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none >/dev/null
-    cmake --build "$build/curl" -j "$jobs"
+      -DCURL_ZSTD=OFF -DCURL_USE_LIBPSL=OFF -DCURL_ZLIB=ON -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none \
+      -DCURL_CA_PATH=none >"$build/curl-configure.log" || { tail -n 40 "$build/curl-configure.log"; return 1; }
+    logged "$build/curl.log" cmake --build "$build/curl" -j "$jobs"
     cmake --install "$build/curl" >/dev/null
     done_step "libcurl"
   fi
@@ -50,7 +58,7 @@ toolchain_build() {
   # deletion on, as Debian builds it.
   if step "SQLite"; then
     mkdir -p "$build/sqlite"
-    (cd "$build/sqlite" && "$(echo "$src"/sqlite3-*/)configure" -q >/dev/null && make -s sqlite3.c &&
+    (cd "$build/sqlite" && "$(echo "$src"/sqlite3-*/)configure" -q >/dev/null && make -s sqlite3.c >/dev/null &&
       x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_SECURE_DELETE -c sqlite3.c &&
       x86_64-w64-mingw32-ar rcs libsqlite3.a sqlite3.o &&
       install -D -m 644 libsqlite3.a "$prefix/lib/libsqlite3.a" &&
@@ -61,7 +69,7 @@ toolchain_build() {
   # GoogleTest, from the host's own copy of its source, for the tests run under Wine.
   if step "GoogleTest"; then
     cmake -S /usr/src/googletest -B "$build/googletest" "${cross[@]}" -DBUILD_SHARED_LIBS=OFF >/dev/null
-    cmake --build "$build/googletest" -j "$jobs"
+    logged "$build/googletest.log" cmake --build "$build/googletest" -j "$jobs"
     cmake --install "$build/googletest" >/dev/null
     done_step "GoogleTest"
   fi
@@ -79,7 +87,7 @@ toolchain_build() {
       -DFEATURE_system_doubleconversion=OFF -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
       -DFEATURE_testlib=ON >"$build/qt-configure.log" ||
       { tail -n 40 "$build/qt-configure.log"; return 1; }
-    cmake --build "$build/qt" -j "$jobs"
+    logged "$build/qt.log" cmake --build "$build/qt" -j "$jobs"
     cmake --install "$build/qt" >/dev/null
     done_step "Qt"
   fi
