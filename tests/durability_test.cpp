@@ -36,7 +36,8 @@ TEST(Durability, AKillDuringASeriesOfSavesLosesNoAcknowledgedRecord) {
             pending += saver.readAllStandardOutput().toStdString();
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;
                  pending.erase(0, end + 1)) {
-                const std::string line = pending.substr(0, end);
+                std::string line = pending.substr(0, end);
+                if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows ends lines with CR LF
                 ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
                 acknowledged.insert(line.substr(prefix.size()));
                 ++seen;

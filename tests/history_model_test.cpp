@@ -37,8 +37,11 @@ protected:
     // A row as the list shows it, its cells joined by '|'.
     std::string Row(int row) const {
         std::string out;
-        for (int column = 0; column < model_.columnCount(); ++column)
-            out += (column ? "|" : "") + Cell(row, column);
+        for (int column = 0; column < model_.columnCount(); ++column) {
+            // Not "|" + Cell(...): MinGW's GCC 12 warns of an overlap that cannot happen (-Wrestrict).
+            if (column) out += '|';
+            out += Cell(row, column);
+        }
         return out;
     }
 

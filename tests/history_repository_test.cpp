@@ -116,8 +116,13 @@ TEST_F(HistoryRepositoryTest, CreateMakesTheSixFieldsAndNeverReplacesAFile) {
 
     const std::string kept = History({"A"});
     std::ofstream(cwd_.Path("notes.txt")) << "keep me";
+    std::vector<std::string> names = {kept, cwd_.Path("notes.txt")};
+#ifndef _WIN32
+    // Windows makes symbolic links for administrators alone (and MinGW's library makes none).
     fs::create_symlink(cwd_.Path("nowhere"), cwd_.Path("dangling.dat"));
-    for (const std::string& name : {kept, cwd_.Path("notes.txt"), cwd_.Path("dangling.dat")}) {
+    names.push_back(cwd_.Path("dangling.dat"));
+#endif
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string before = FileBytes(name);
         EXPECT_FALSE(HistoryRepository::Create(QString::fromStdString(name)));
@@ -126,7 +131,8 @@ TEST_F(HistoryRepositoryTest, CreateMakesTheSixFieldsAndNeverReplacesAFile) {
     EXPECT_FALSE(fs::exists(cwd_.Path("nowhere")));
     EXPECT_EQ(FileNumbers(kept), "A");
     // Nothing is left beside them.
-    EXPECT_EQ(std::distance(fs::directory_iterator(cwd_.Path(".")), fs::directory_iterator()), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(cwd_.Path(".")), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(names.size() + 1));
 }
 
 TEST_F(HistoryRepositoryTest, OpenRefusesWhatIsNoHistoryAndLeavesTheFileAsItWas) {

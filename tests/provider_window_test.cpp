@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "platform/ui/controls.h"
 #include "support/window_fixture.h"
@@ -25,10 +26,14 @@ std::string Kuaidi100Answer(const std::string& context) {
 
 class ProviderWindowTest : public test::WindowFixture {
 protected:
-    void SetUp() override { test::MakeHistoryFile("History.dat"); }
+    void SetUp() override {
+        test::MakeHistoryFile("History.dat");
+        if (test::HaveTlsFake()) secure.emplace(test::TestTls());
+    }
 
+    // Against the TLS fake where there is one; settings alone (no query) need none.
     TrackingSettings Secure(ProviderKind kind) const {
-        TrackingSettings settings{QString::fromStdString(secure.Host()), {}};
+        TrackingSettings settings{QString::fromStdString(secure ? secure->Host() : "127.0.0.1:9"), {}};
         settings.provider = kind;
         settings.id = "102030";
         settings.secret = kind == ProviderKind::Kuaidi100 ? kKey : "3f1c0a9e";
@@ -53,7 +58,7 @@ protected:
         window.queryPage->onQueryClicked();
     }
 
-    FakeTrackingService secure{test::TestTls()};
+    std::optional<FakeTrackingService> secure;
 };
 
 TEST_F(ProviderWindowTest, TheStatusBarCreditsTheServiceInUse) {
@@ -76,14 +81,15 @@ TEST_F(ProviderWindowTest, TheStatusBarCreditsTheServiceInUse) {
 }
 
 TEST_F(ProviderWindowTest, ARefusalShowsTheServicesReasonOnASecondLineAndKeepsTheRows) {
-    secure.Queue(
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    secure->Queue(
         FakeReply::Json(R"({"status":"3","errCode":"0","data":[{"time":"t1","context":"已揽收"}]})"));
-    secure.Queue(FakeReply::Json(R"({"status":"0","errCode":"1","message":"","data":[]})"));
-    secure.Queue(FakeReply::Json(R"({"status":"0","errCode":"22","message":"","data":[]})"));
-    secure.Queue(FakeReply::Body("<html>502</html>", 502));
-    secure.Queue(
+    secure->Queue(FakeReply::Json(R"({"status":"0","errCode":"1","message":"","data":[]})"));
+    secure->Queue(FakeReply::Json(R"({"status":"0","errCode":"22","message":"","data":[]})"));
+    secure->Queue(FakeReply::Body("<html>502</html>", 502));
+    secure->Queue(
         FakeReply::Json(R"({"status":"3","errCode":"0","data":[{"time":"t2","context":"派送中"}]})", 500));
-    secure.Queue(FakeReply::Redirect("https://localhost:" + std::to_string(secure.Port()) + "/", 307));
+    secure->Queue(FakeReply::Redirect("https://localhost:" + std::to_string(secure->Port()) + "/", 307));
     auto window = StartWith(Secure(ProviderKind::IckdSigned));
     dialogs.answers = {Answer::No};
     Query(*window, "圆通快递", "7151900624");
@@ -100,20 +106,22 @@ TEST_F(ProviderWindowTest, ARefusalShowsTheServicesReasonOnASecondLineAndKeepsTh
         EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
         EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t1|已揽收"});
     }
-    EXPECT_EQ(secure.Requests().size(), 6u) << "the redirect was followed";
+    EXPECT_EQ(secure->Requests().size(), 6u) << "the redirect was followed";
 }
 
 TEST_F(ProviderWindowTest, ACompanyTheServiceLacksIsToldBeforeAnythingIsSent) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     auto window = StartWith(Secure(ProviderKind::Kuaidi100));
     Query(*window, "丰达快递", "123456789");
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"当前的查询接口(快递100)不支持查询该快递公司"});
-    EXPECT_TRUE(secure.Requests().empty());
+    EXPECT_TRUE(secure->Requests().empty());
 }
 
 // Saved under the built-in courier's own code, re-queried with 快递100's, deleted as ever.
 TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
-    secure.Queue(FakeReply::Json(Kuaidi100Answer("已揽收")));
-    secure.Queue(FakeReply::Json(Kuaidi100Answer("已签收")));
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    secure->Queue(FakeReply::Json(Kuaidi100Answer("已揽收")));
+    secure->Queue(FakeReply::Json(Kuaidi100Answer("已签收")));
     auto window = StartWith(Secure(ProviderKind::Kuaidi100));
 
     dialogs.answers = {Answer::Yes};
@@ -136,12 +144,12 @@ TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
     EXPECT_EQ(window->tabs->currentIndex(), 0);
     EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"2024-05-02 18:00:00|已签收"});
     EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("汇通快递    5500012345678"));
-    ASSERT_EQ(secure.Bodies().size(), 2u);
-    EXPECT_EQ(secure.Bodies()[1], secure.Bodies()[0]);
-    EXPECT_NE(secure.Bodies()[1].find("huitongkuaidi"), std::string::npos) << secure.Bodies()[1];
+    ASSERT_EQ(secure->Bodies().size(), 2u);
+    EXPECT_EQ(secure->Bodies()[1], secure->Bodies()[0]);
+    EXPECT_NE(secure->Bodies()[1].find("huitongkuaidi"), std::string::npos) << secure->Bodies()[1];
 
     // A refusal on re-query says why, as the query page does.
-    secure.Queue(FakeReply::Json(R"({"result":false,"returnCode":"503","message":"验证签名失败"})"));
+    secure->Queue(FakeReply::Json(R"({"result":false,"returnCode":"503","message":"验证签名失败"})"));
     window->tabs->setCurrentIndex(1);
     window->historyPage->historyList->SetSelectedRow(0);
     window->historyPage->RequeryFromHistory();
@@ -154,7 +162,7 @@ TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
     window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
     EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
-    EXPECT_EQ(secure.Requests().size(), 3u);
+    EXPECT_EQ(secure->Requests().size(), 3u);
 }
 
 }  // namespace

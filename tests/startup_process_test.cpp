@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -14,19 +15,30 @@
 
 namespace {
 
+// Where the probe is copied to, under its own name (startup_probe.exe on Windows).
+QString ProbeIn(const QTemporaryDir& programDir) {
+    return programDir.filePath(QFileInfo(QStringLiteral(STARTUP_PROBE)).fileName());
+}
+
 std::string RunFrom(const QString& program, const QString& workingDirectory,
                     const QStringList& arguments = {}) {
     QProcess process;
+    // Offscreen whatever display is around, as the window tests are; the test's own environment
+    // may not say so (Wine passes no QT_ variable on to a Windows program).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput().toStdString();
+    // Lines as the tests look for them: Windows ends them with CR LF.
+    return process.readAllStandardOutput().replace("\r\n", "\n").toStdString();
 }
 
 TEST(Startup, FindsHistoryBesideTheProgramWhateverTheCurrentDirectory) {
     QTemporaryDir programDir, elsewhere;
-    const QString program = programDir.filePath(QStringLiteral("startup_probe"));
+    const QString program = ProbeIn(programDir);
     ASSERT_TRUE(QFile::copy(QStringLiteral(STARTUP_PROBE), program));
     const std::string history = programDir.filePath(QStringLiteral("History.dat")).toStdString();
     yjx::test::MakeHistoryFile(history);
@@ -46,7 +58,7 @@ TEST(Startup, FindsHistoryBesideTheProgramWhateverTheCurrentDirectory) {
 
 TEST(Startup, QtsOwnCommandLineOptionsChangeNothing) {
     QTemporaryDir programDir;
-    const QString program = programDir.filePath(QStringLiteral("startup_probe"));
+    const QString program = ProbeIn(programDir);
     ASSERT_TRUE(QFile::copy(QStringLiteral(STARTUP_PROBE), program));
     yjx::test::MakeHistoryFile(programDir.filePath(QStringLiteral("History.dat")).toStdString());
     const std::string plain = RunFrom(program, programDir.path());
@@ -61,7 +73,7 @@ TEST(Startup, QtsOwnCommandLineOptionsChangeNothing) {
 
 TEST(Startup, WithoutHistoryBesideTheProgramItSaysSoAndRunsOn) {
     QTemporaryDir programDir, elsewhere;
-    const QString program = programDir.filePath(QStringLiteral("startup_probe"));
+    const QString program = ProbeIn(programDir);
     ASSERT_TRUE(QFile::copy(QStringLiteral(STARTUP_PROBE), program));
     yjx::test::MakeHistoryFile(elsewhere.filePath(QStringLiteral("History.dat")).toStdString());
     const std::string out = RunFrom(program, elsewhere.path());
@@ -92,7 +104,7 @@ TEST(Startup, ReadsTheSettingsFileBesideTheProgramAndReportsItsProblems) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir programDir, elsewhere;
-        const QString program = programDir.filePath(QStringLiteral("startup_probe"));
+        const QString program = ProbeIn(programDir);
         ASSERT_TRUE(QFile::copy(QStringLiteral(STARTUP_PROBE), program));
         yjx::test::MakeHistoryFile(programDir.filePath(QStringLiteral("History.dat")).toStdString());
         const QString ini = programDir.filePath(QStringLiteral("youjixing.ini"));
@@ -119,7 +131,7 @@ TEST(Startup, ReadsTheSettingsFileBesideTheProgramAndReportsItsProblems) {
 // Opening a FIFO for reading waits for a writer: the program must start without one.
 TEST(Startup, ASettingsFileThatIsAFifoIsReportedNotWaitedFor) {
     QTemporaryDir programDir, elsewhere;
-    const QString program = programDir.filePath(QStringLiteral("startup_probe"));
+    const QString program = ProbeIn(programDir);
     ASSERT_TRUE(QFile::copy(QStringLiteral(STARTUP_PROBE), program));
     yjx::test::MakeHistoryFile(programDir.filePath(QStringLiteral("History.dat")).toStdString());
     ASSERT_EQ(

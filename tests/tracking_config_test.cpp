@@ -8,7 +8,12 @@
 #include <chrono>
 #include <future>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // windows.h would define min and max as macros
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -297,7 +302,9 @@ TEST_F(TrackingConfigTest, OnlyARegularFileIsRead) {
     const std::vector<Case> cases = {
         {"a folder named youjixing.ini", {}, {}},
         {"a folder as the CA file", {}, u"a folder"_s},
-#ifndef _WIN32
+#ifdef _WIN32
+        {"a device as the CA file", {}, u"NUL"_s},
+#else
         {"a device", u"/dev/null"_s, {}},
         {"a device as the CA file", {}, u"/dev/zero"_s},
 #endif
@@ -355,6 +362,42 @@ TEST_F(TrackingConfigTest, AFifoIsRefusedWithoutWaitingForAWriter) {
         const SettingsReading result = reading.get();
         EXPECT_EQ(Keys(result), QStringList{QString::fromUtf8(c.key)});
         EXPECT_EQ(result.settings.host, u"api.example.test"_s);
+    }
+}
+#endif
+
+#ifdef _WIN32
+// Windows has no FIFOs; a file it cannot read is one another program holds open without sharing it,
+// as an editor or a virus scanner may. Once let go, the same file reads.
+TEST_F(TrackingConfigTest, AFileHeldWithoutSharingIsReportedAsUnreadable) {
+    const QString ca = dir.filePath(QStringLiteral("held.pem"));
+    ASSERT_TRUE(QFile::copy(TestFile(QStringLiteral("ca.pem")), ca));
+    struct Case {
+        const char* name;
+        std::string settings;
+        QString held;
+        const char* key;
+        const char* reason;  // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"the settings file", "[tracking]\nhost = 127.0.0.1:8080\n", Path(), "youjixing.ini",
+         "无法读取此文件"},
+        {"the CA file", "[tracking]\nca_file = held.pem\n", ca, "ca_file", "找不到此文件或无法读取"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.settings);
+        const HANDLE held =
+            CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(c.held).utf16()),
+                        GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+        const SettingsReading reading = ReadTrackingSettings(Path(), BuiltIn());
+        CloseHandle(held);
+        ASSERT_EQ(Keys(reading), QStringList{QString::fromUtf8(c.key)});
+        EXPECT_EQ(reading.problems[0].reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
+        const SettingsReading released = ReadTrackingSettings(Path(), BuiltIn());
+        EXPECT_TRUE(released.problems.empty()) << SettingsProblemsMessage(released.problems).toStdString();
     }
 }
 #endif

@@ -1,8 +1,17 @@
 // The signed 爱查快递 form and 快递100 against TLS fakes built from their documents: the request as it
-// arrives (method, path, fields, the sign recomputed here with OpenSSL), and every kind of answer.
+// arrives (method, path, fields, the sign recomputed here with a second MD5), and every kind of answer.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // windows.h would define min and max as macros
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <bcrypt.h>
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,11 +44,22 @@ constexpr char kSecret[] = "3f1c0a9e8b7d6c5a";
 constexpr char kCustomer[] = "C0FFEE0123456789ABCDEF0123456789";
 constexpr char kKey[] = "kYpL0ng5ecretKey";
 
-// MD5 by OpenSSL, so that a mistake in the program's own digest cannot hide in both places.
-std::string OpenSslMd5(const std::string& bytes, bool upper) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+// MD5 by OpenSSL, or by Windows where there is none, so that a mistake in the program's own digest
+// cannot hide in both places.
+std::string SecondMd5(const std::string& bytes, bool upper) {
+    unsigned char digest[16];
     unsigned int length = 0;
+#ifdef _WIN32
+    BCRYPT_ALG_HANDLE md5 = nullptr;
+    if (BCryptOpenAlgorithmProvider(&md5, BCRYPT_MD5_ALGORITHM, nullptr, 0) == 0) {
+        if (BCryptHash(md5, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                       static_cast<ULONG>(bytes.size()), digest, sizeof digest) == 0)
+            length = sizeof digest;
+        BCryptCloseAlgorithmProvider(md5, 0);
+    }
+#else
     EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+#endif
     static constexpr char kLower[] = "0123456789abcdef", kUpper[] = "0123456789ABCDEF";
     const char* hex = upper ? kUpper : kLower;
     std::string out;
@@ -50,8 +70,8 @@ std::string OpenSslMd5(const std::string& bytes, bool upper) {
     return out;
 }
 
-TrackingSettings Settings(ProviderKind kind, const FakeTrackingService& fake, int idleWaitMs = 5000) {
-    TrackingSettings settings{QString::fromStdString(fake.Host()), QString()};
+TrackingSettings Settings(ProviderKind kind, const std::string& host, int idleWaitMs = 5000) {
+    TrackingSettings settings{QString::fromStdString(host), QString()};
     settings.provider = kind;
     settings.id = QString::fromLatin1(kId);
     settings.secret = QString::fromLatin1(kind == ProviderKind::Kuaidi100 ? kKey : kSecret);
@@ -60,6 +80,10 @@ TrackingSettings Settings(ProviderKind kind, const FakeTrackingService& fake, in
     settings.fetch.caFile = QString::fromStdString(test::TestCaFile());
     settings.unixClock = [] { return kNow; };
     return settings;
+}
+
+TrackingSettings Settings(ProviderKind kind, const FakeTrackingService& fake, int idleWaitMs = 5000) {
+    return Settings(kind, fake.Host(), idleWaitMs);
 }
 
 // The request line's target and the header lines after Host, in order.
@@ -92,17 +116,18 @@ std::vector<std::pair<std::string, std::string>> FormFields(const std::string& e
     return fields;
 }
 
-TEST(ProviderDigest, Md5MatchesTheRfcVectorsAndOpenSsl) {
+TEST(ProviderDigest, Md5MatchesTheRfcVectorsAndASecondImplementation) {
     for (const auto& [input, digest] : std::vector<std::pair<std::string, std::string>>{
              {"", "d41d8cd98f00b204e9800998ecf8427e"},
              {"abc", "900150983cd24fb0d6963f7d28e17f72"},
              {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"}}) {
         EXPECT_EQ(Md5Hex(QByteArray::fromStdString(input)), QByteArray::fromStdString(digest));
-        EXPECT_EQ(OpenSslMd5(input, false), digest);
+        EXPECT_EQ(SecondMd5(input, false), digest);
     }
 }
 
 TEST(IckdSignedRequest, IsTheDocumentedGetWithTheSignOverSecretNumberAndTimestamp) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     fake.SetDefault(
         FakeReply::Json(R"({"status":"3","errCode":"0","message":"","data":[{"time":"t","context":"c"}]})"));
@@ -126,7 +151,7 @@ TEST(IckdSignedRequest, IsTheDocumentedGetWithTheSignOverSecretNumberAndTimestam
         const std::string timestamp = std::to_string(kNow);
         ASSERT_EQ(timestamp.size(), 10u);
         const std::vector<std::pair<std::string, std::string>> expected = {
-            {"id", kId},         {"sign", OpenSslMd5(kSecret + cases[i].number + timestamp, false)},
+            {"id", kId},         {"sign", SecondMd5(kSecret + cases[i].number + timestamp, false)},
             {"com", "yuantong"}, {"nu", cases[i].number},
             {"format", "json"},  {"timestamp", timestamp},
             {"encode", "utf8"}};
@@ -140,6 +165,7 @@ TEST(IckdSignedRequest, IsTheDocumentedGetWithTheSignOverSecretNumberAndTimestam
 }
 
 TEST(IckdSignedRequest, TheTimestampComesFromTheInjectedClock) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     fake.SetDefault(FakeReply::Json(R"({"status":"1","errCode":0,"data":[{"time":"t","context":"c"}]})"));
     TrackingSettings settings = Settings(ProviderKind::IckdSigned, fake);
@@ -152,11 +178,12 @@ TEST(IckdSignedRequest, TheTimestampComesFromTheInjectedClock) {
         const std::map<std::string, std::string> byName(fields.begin(), fields.end());
         EXPECT_EQ(byName.at("timestamp"), std::to_string(expected));
         EXPECT_EQ(byName.at("sign"),
-                  OpenSslMd5(std::string(kSecret) + "EA123456789CN" + std::to_string(expected), false));
+                  SecondMd5(std::string(kSecret) + "EA123456789CN" + std::to_string(expected), false));
     }
 }
 
 TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     fake.SetDefault(FakeReply::Json(
         R"({"message":"ok","state":"0","status":"200","condition":"F00","ischeck":"0","com":"yuantong","nu":"1","data":[{"time":"2024-05-01 10:00:00","ftime":"2024-05-01 10:00:00","context":"c"}]})"));
@@ -189,7 +216,7 @@ TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
                                             "Content-Length: " + std::to_string(body.size())}));
         const std::vector<std::pair<std::string, std::string>> expected = {
             {"customer", kCustomer},
-            {"sign", OpenSslMd5(cases[i].param + kKey + kCustomer, true)},
+            {"sign", SecondMd5(cases[i].param + kKey + kCustomer, true)},
             {"param", cases[i].param}};
         EXPECT_EQ(FormFields(body), expected);
         EXPECT_EQ(body.find(kKey), std::string::npos) << "the key went out";
@@ -198,6 +225,7 @@ TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
 
 // A phone number is personal: it goes out with the two couriers 快递100 asks it for, and with no other.
 TEST(Kuaidi100Request, ThePhoneNumberGoesOnlyWith顺丰And中通) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     fake.SetDefault(FakeReply::Json(R"({"message":"ok","data":[{"time":"t","context":"c"}]})"));
     TrackingSettings settings = Settings(ProviderKind::Kuaidi100, fake);
@@ -227,6 +255,7 @@ TEST(Kuaidi100Request, ThePhoneNumberGoesOnlyWith顺丰And中通) {
 
 // Without a phone number 快递100 refuses these two couriers; the user reads what to set.
 TEST(Kuaidi100Answer, ARefused顺丰Or中通QueryWithoutAPhoneSaysToSetOne) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     fake.SetDefault(
         FakeReply::Json(R"({"result":false,"returnCode":"408","message":"手机号码后四位不正确"})"));
@@ -257,6 +286,7 @@ TEST(Kuaidi100Answer, ARefused顺丰Or中通QueryWithoutAPhoneSaysToSetOne) {
 }
 
 TEST(ProviderRequest, ACompanyTheServiceLacksSendsNothing) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
     const TrackingResult result = service.TrackingQuery(u"fengda"_s, u"123456789"_s);
@@ -313,6 +343,7 @@ void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
 }
 
 TEST(IckdSignedAnswer, ReadsStepsAndEveryDocumentedFailure) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     const auto failed = TrackingResult::Outcome::Failed;
     const auto found = TrackingResult::Outcome::Found;
     const auto error = [](const std::string& code, const std::string& message = "") {
@@ -373,6 +404,7 @@ TEST(IckdSignedAnswer, ReadsStepsAndEveryDocumentedFailure) {
 }
 
 TEST(Kuaidi100Answer, ReadsStepsAndEveryDocumentedFailure) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     const auto failed = TrackingResult::Outcome::Failed;
     const auto found = TrackingResult::Outcome::Found;
     const auto refusal = [](const std::string& code, const std::string& message) {
@@ -445,6 +477,7 @@ TEST(Kuaidi100Answer, ReadsStepsAndEveryDocumentedFailure) {
 // A service that echoes the request, or part of it, in any letter case, anywhere in its answer:
 // masked before any text is cut to size, so that no run of 8 of a credential's characters is left.
 TEST(ProviderAnswer, EveryCredentialIsMaskedWhereverTheAnswerEchoesIt) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     const auto failed = TrackingResult::Outcome::Failed;
     const auto found = TrackingResult::Outcome::Found;
     const std::string customer = kCustomer, key = kKey, secret = kSecret;
@@ -544,6 +577,7 @@ TEST(ProviderAnswer, EveryCredentialIsMaskedWhereverTheAnswerEchoesIt) {
 // Direction marks and other format characters from a service are dropped from every shown text;
 // control characters still make a message one line and stay in steps, as ever.
 TEST(ProviderAnswer, FormatCharactersAreDroppedFromEverythingShown) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     const auto failed = TrackingResult::Outcome::Failed;
     const auto found = TrackingResult::Outcome::Found;
     ExpectAnswers(
@@ -598,6 +632,7 @@ TEST(ProviderAnswer, FormatCharactersAreDroppedFromEverythingShown) {
 // An HTTP error is never a found parcel, whatever its body reads as; the service's reason is shown
 // when its body gives one, the status otherwise.
 TEST(ProviderAnswer, AnErrorStatusFailsWithTheServicesReasonOrTheStatus) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     const auto failed = TrackingResult::Outcome::Failed;
     ExpectAnswers(
         ProviderKind::IckdSigned,
@@ -654,6 +689,7 @@ TEST(ProviderAnswer, AnErrorStatusFailsWithTheServicesReasonOrTheStatus) {
 
 // Codes as the service wrote them, and an answer without a `data` array is not called "ok".
 TEST(ProviderAnswer, CodesShowAsWrittenAndAnAnswerWithoutStepsSaysSo) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     const auto failed = TrackingResult::Outcome::Failed;
     const auto found = TrackingResult::Outcome::Found;
     ExpectAnswers(
@@ -829,6 +865,7 @@ TEST(JsonAnswer, ReadsAsADocumentWouldAndRefusesAnythingElse) {
 }
 
 TEST(ProviderAnswer, AVeryLongServiceMessageIsShortened) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
     fake.Queue(FakeReply::Json(R"({"result":false,"returnCode":"400","message":")" + std::string(5000, 'x') +
@@ -840,6 +877,7 @@ TEST(ProviderAnswer, AVeryLongServiceMessageIsShortened) {
 // Certificates are checked against the system's store and the extra CA file, never skipped; a
 // server that never finishes the handshake ends the query within the connect time-out.
 TEST(ProviderTls, AnUntrustedOrSilentServerIsAFailedQueryNotAHang) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     fake.SetDefault(
         FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})"));
@@ -867,6 +905,7 @@ TEST(ProviderTls, AnUntrustedOrSilentServerIsAFailedQueryNotAHang) {
 
 // The plain-HTTP fake stands in for a server that would take a secure query back to plain HTTP.
 TEST(ProviderTls, ARedirectFromHttpsToPlainHttpIsNotFollowed) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService plain;
     plain.SetDefault(
         FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})"));
@@ -882,6 +921,7 @@ TEST(ProviderTls, ARedirectFromHttpsToPlainHttpIsNotFollowed) {
 // The signed requests carry credentials (a sign, a customer code) and the services document no
 // redirect: none is followed, to another host or to the same one, and the user is told why.
 TEST(ProviderRedirect, NoRedirectIsFollowedAndTheFailureSaysSo) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     FakeTrackingService elsewhere(test::TestTls());
     elsewhere.SetDefault(FakeReply::Json(
@@ -923,6 +963,7 @@ TEST(ProviderRedirect, NoRedirectIsFollowedAndTheFailureSaysSo) {
 // A failed query leaves one warning with its reason, and no credential even where the service echoes
 // one back.
 TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     struct Case {
         const char* name;
@@ -962,6 +1003,72 @@ TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
             EXPECT_FALSE(messages[0].contains(QLatin1StringView(credential))) << messages[0].toStdString();
     }
 }
+
+#ifdef _WIN32
+// The Windows program's HTTPS, through Schannel, against the TLS fake of a build that has one:
+// windows_tls.sh starts it, as 快递100, and names its host (127.0.0.1:port) in YJX_WINDOWS_TLS_HOST.
+class WindowsTls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString host = qEnvironmentVariable("YJX_WINDOWS_TLS_HOST");
+        if (host.isEmpty()) GTEST_SKIP() << "no TLS fake to ask: windows_tls.sh runs these beside one";
+        port = host.section(u':', -1).toStdString();
+    }
+
+    static std::vector<std::string> Steps(const TrackingResult& result) {
+        std::vector<std::string> steps;
+        for (const TrackingStep& step : result.steps)
+            steps.push_back((step.time + u'|' + step.description).toStdString());
+        return steps;
+    }
+
+    // A query that fails on the certificate: no steps, libcurl's words for a certificate that fails
+    // verification (not for a failed connection), and one warning that says so.
+    static void ExpectUntrusted(const TrackingSettings& settings) {
+        test::LogCapture log("youjixing.tracking");
+        const TrackingResult result = TrackingService(settings).TrackingQuery(u"yuantong"_s, u"7151900624"_s);
+        EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
+        EXPECT_TRUE(result.steps.empty());
+        EXPECT_TRUE(result.reason.startsWith(u"transfer failed: SSL peer certificate"_s))
+            << result.reason.toStdString();
+        const QStringList messages = log.Messages();
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages[0].contains(result.reason)) << messages[0].toStdString();
+    }
+
+    static void ExpectTheFakesSteps(const std::string& host) {
+        const TrackingResult result = TrackingService(Settings(ProviderKind::Kuaidi100, host))
+                                          .TrackingQuery(u"yuantong"_s, u"7151900624"_s);
+        ASSERT_TRUE(result.Found()) << result.reason.toStdString();
+        EXPECT_EQ(Steps(result), (std::vector<std::string>{"2024-05-01 09:12:00|【深圳】快件已揽收",
+                                                           "2024-05-02 11:30:00|快件到达【北京转运中心】",
+                                                           "2024-05-03 16:05:00|已签收"}));
+    }
+
+    std::string port;
+};
+
+TEST_F(WindowsTls, WithTheTestCaAsCaFileTheFakesStepsArrive) {
+    ExpectTheFakesSteps("localhost:" + port);
+}
+
+// A CA file of certificates, none of them the one that signed the fake's: the server's own
+// certificate, which is no CA.
+TEST_F(WindowsTls, ACaFileWithoutTheFakesCaLeavesItsCertificateUntrusted) {
+    TrackingSettings settings = Settings(ProviderKind::Kuaidi100, "localhost:" + port);
+    settings.fetch.caFile = QString::fromStdString(test::TestTls().certificateFile);
+    ExpectUntrusted(settings);
+}
+
+// Without a CA file Schannel checks the certificate itself, against the system's roots.
+TEST_F(WindowsTls, WithoutACaFileTheCertificateIsUntrusted) {
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "Wine's Schannel accepts any certificate unless it is given a CA file";
+    TrackingSettings settings = Settings(ProviderKind::Kuaidi100, "localhost:" + port);
+    settings.fetch.caFile.clear();
+    ExpectUntrusted(settings);
+}
+#endif
 
 }  // namespace
 }  // namespace yjx

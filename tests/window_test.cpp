@@ -52,6 +52,10 @@ TEST_F(WindowTest, FrameIsFixedCentredAndTitled) {
 }
 
 TEST_F(WindowTest, ChineseTextIsDrawnInAFontThatHoldsItWithoutFallingBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Qt's offscreen platform has no fonts on Windows, where the window's font is the "
+                    "system's (the program picks one through fontconfig only)";
+#endif
     const QFont before = QApplication::font();
     const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
     {

@@ -1,22 +1,77 @@
 #include "support/fake_tracking_service.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
-#include <zlib.h>
+
+#include <csignal>
+#endif
+
+#ifdef YJX_HAVE_TLS_FAKE
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#endif
 
 #include <cctype>
 #include <chrono>
-#include <csignal>
 
 namespace yjx::test {
 namespace {
+
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr int kNoSignal = 0;  // Winsock raises no signal for a connection the peer closed
+constexpr int kDontWait = 0;  // only ever after a poll said there is something to read
+
+int Poll(pollfd* fds, unsigned long count, int ms) {
+    return WSAPoll(fds, count, ms);
+}
+
+void CloseSocket(Socket s) {
+    closesocket(s);
+}
+
+// Winsock is started once for the whole program and never stopped: fakes come and go until its end.
+void StartSockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) ADD_FAILURE() << "Winsock did not start";
+}
+#else
+using Socket = int;
+constexpr int kNoSignal = MSG_NOSIGNAL;
+constexpr int kDontWait = MSG_DONTWAIT;
+
+int Poll(pollfd* fds, nfds_t count, int ms) {
+    return poll(fds, count, ms);
+}
+
+void CloseSocket(Socket s) {
+    close(s);
+}
+
+void StartSockets() {}
+#endif
+
+// Bytes sent or received: Winsock counts them in int, POSIX in ssize_t.
+long Send(Socket s, const char* data, std::size_t size) {
+    return send(s, data, static_cast<int>(size), kNoSignal);
+}
+
+long Receive(Socket s, char* buffer, std::size_t size, int flags = 0) {
+    return recv(s, buffer, static_cast<int>(size), flags);
+}
 
 const char* Reason(int status) {
     switch (status) {
@@ -58,25 +113,40 @@ std::string HeaderValue(const std::string& head, const std::string& name) {
 
 // One accepted connection, plain or TLS.
 struct FakeTrackingService::Connection {
-    int fd;
+    Socket fd;
+#ifdef YJX_HAVE_TLS_FAKE
     SSL* ssl = nullptr;
+#else
+    const void* ssl = nullptr;  // a plain connection, always
+#endif
 
     // Bytes from the client: 0 when it closed, -1 on an error, -2 when nothing came within `ms`.
     long Receive(char* buffer, std::size_t size, int ms, const std::atomic<bool>& stopping) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!stopping && std::chrono::steady_clock::now() < end) {
-            if (!(ssl && SSL_pending(ssl) > 0)) {
+            if (!TlsPending()) {
                 pollfd p{fd, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                if (Poll(&p, 1, 20) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
             }
-            if (!ssl) return recv(fd, buffer, size, 0);
+            if (!ssl) return yjx::test::Receive(fd, buffer, size);
+#ifdef YJX_HAVE_TLS_FAKE
             const int n = SSL_read(ssl, buffer, static_cast<int>(size));
             if (n > 0) return n;
             const int error = SSL_get_error(ssl, n);
             if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) continue;
             return error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+#endif
         }
         return -2;
+    }
+
+    // Bytes TLS has already taken off the socket, which a poll would not see.
+    bool TlsPending() const {
+#ifdef YJX_HAVE_TLS_FAKE
+        return ssl && SSL_pending(ssl) > 0;
+#else
+        return false;
+#endif
     }
 
     // The head and body of an answer, as one stream of segments: sent apart, the head would go out
@@ -85,28 +155,43 @@ struct FakeTrackingService::Connection {
         if (ssl) return SendAll(head + body);
         std::size_t sent = 0;
         while (sent < head.size() + body.size()) {
-            iovec parts[2];
-            int count = 0;
-            if (sent < head.size())
-                parts[count++] = {const_cast<char*>(head.data() + sent), head.size() - sent};
             const std::size_t bodySent = sent > head.size() ? sent - head.size() : 0;
-            parts[count++] = {const_cast<char*>(body.data() + bodySent), body.size() - bodySent};
-            msghdr message{};
-            message.msg_iov = parts;
-            message.msg_iovlen = static_cast<std::size_t>(count);
-            const long n = sendmsg(fd, &message, MSG_NOSIGNAL);
+            const long n = sent < head.size() ? SendParts(head.data() + sent, head.size() - sent, body)
+                                              : SendParts(body.data() + bodySent, body.size() - bodySent, {});
             if (n <= 0) return false;
             sent += static_cast<std::size_t>(n);
         }
         return true;
     }
 
+    // One gathering send of a piece and what follows it; the bytes that went.
+    long SendParts(const char* first, std::size_t firstSize, const std::string& second) {
+#ifdef _WIN32
+        WSABUF parts[2] = {{static_cast<ULONG>(firstSize), const_cast<char*>(first)},
+                           {static_cast<ULONG>(second.size()), const_cast<char*>(second.data())}};
+        DWORD sent = 0;
+        if (WSASend(fd, parts, second.empty() ? 1 : 2, &sent, 0, nullptr, nullptr) != 0) return -1;
+        return static_cast<long>(sent);
+#else
+        iovec parts[2] = {{const_cast<char*>(first), firstSize},
+                          {const_cast<char*>(second.data()), second.size()}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = second.empty() ? 1 : 2;
+        return sendmsg(fd, &message, kNoSignal);
+#endif
+    }
+
     // False when the client is gone before all of it went.
     bool SendAll(const std::string& data) {
         std::size_t sent = 0;
         while (sent < data.size()) {
+#ifdef YJX_HAVE_TLS_FAKE
             const long n = ssl ? SSL_write(ssl, data.data() + sent, static_cast<int>(data.size() - sent))
-                               : send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+                               : Send(fd, data.data() + sent, data.size() - sent);
+#else
+            const long n = Send(fd, data.data() + sent, data.size() - sent);
+#endif
             if (n <= 0) return false;
             sent += static_cast<std::size_t>(n);
         }
@@ -120,7 +205,8 @@ struct FakeTrackingService::Connection {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
             while (!stopping && std::chrono::steady_clock::now() < end) {
                 pollfd p{fd, POLLIN, 0};
-                if (poll(&p, 1, 20) > 0 && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return true;
+                if (Poll(&p, 1, 20) > 0 && yjx::test::Receive(fd, &c, 1, MSG_PEEK | kDontWait) <= 0)
+                    return true;
             }
             return false;
         }
@@ -136,6 +222,14 @@ FakeTls TestTls() {
 
 std::string TestCaFile() {
     return std::string(YJX_TEST_TLS_DIR) + "/ca.pem";
+}
+
+bool HaveTlsFake() {
+#ifdef YJX_HAVE_TLS_FAKE
+    return true;
+#else
+    return false;
+#endif
 }
 
 std::string Compressed(const std::string& body, const std::string& encoding) {
@@ -154,9 +248,13 @@ std::string Compressed(const std::string& body, const std::string& encoding) {
 }
 
 FakeTrackingService::FakeTrackingService() {
+    StartSockets();
     listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
+#ifndef _WIN32
+    // Winsock's SO_REUSEADDR would let another socket take the port; a fresh port needs neither.
     int yes = 1;
     setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -165,30 +263,48 @@ FakeTrackingService::FakeTrackingService() {
     socklen_t length = sizeof address;
     getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    if (pipe(wakePipe_) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+    // A datagram socket that sends to itself is the wake-up both systems can poll (Windows has no
+    // pipe that poll takes).
+    wakeFd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in wake{};
+    wake.sin_family = AF_INET;
+    wake.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof wake;
+    if (bind(wakeFd_, reinterpret_cast<sockaddr*>(&wake), sizeof wake) != 0 ||
+        getsockname(wakeFd_, reinterpret_cast<sockaddr*>(&wake), &length) != 0 ||
+        connect(wakeFd_, reinterpret_cast<sockaddr*>(&wake), sizeof wake) != 0)
+        ADD_FAILURE() << "the fake's wake-up socket could not be set up";
     acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
 FakeTrackingService::FakeTrackingService(FakeTls tls) : FakeTrackingService() {
+#ifdef YJX_HAVE_TLS_FAKE
+#ifndef _WIN32
     // A client that hangs up while the fake writes must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (SSL_CTX_use_certificate_chain_file(context, tls.certificateFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
         ADD_FAILURE() << "the fake's certificate could not be loaded from " << tls.certificateFile;
     tls_ = context;
+#else
+    // Serving plain HTTP in its place could let a test of a refused connection pass.
+    ADD_FAILURE() << "no TLS fake in this build for " << tls.certificateFile
+                  << ": the test should have begun with YJX_SKIP_WITHOUT_TLS_FAKE()";
+#endif
 }
 
 FakeTrackingService::~FakeTrackingService() {
     stopping_ = true;
-    if (write(wakePipe_[1], "x", 1) < 0) {
-    }
+    Send(wakeFd_, "x", 1);
     acceptThread_.join();
     for (auto& t : connections_) t.join();
-    close(listenFd_);
-    close(wakePipe_[0]);
-    close(wakePipe_[1]);
+    CloseSocket(listenFd_);
+    CloseSocket(wakeFd_);
+#ifdef YJX_HAVE_TLS_FAKE
     if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
+#endif
 }
 
 std::string FakeTrackingService::Host() const {
@@ -243,17 +359,18 @@ std::shared_ptr<const FakeReply> FakeTrackingService::NextReply() {
 
 void FakeTrackingService::AcceptLoop() {
     while (!stopping_) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) <= 0 || stopping_) continue;
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (Poll(fds, 2, -1) <= 0 || stopping_) continue;
         if (fds[0].revents & POLLIN) {
-            const int fd = accept(listenFd_, nullptr, nullptr);
-            if (fd >= 0) connections_.emplace_back([this, fd] { Serve(fd); });
+            const Socket fd = accept(listenFd_, nullptr, nullptr);
+            if (fd != static_cast<Socket>(-1)) connections_.emplace_back([this, fd] { Serve(fd); });
         }
     }
 }
 
-void FakeTrackingService::Serve(int fd) {
+void FakeTrackingService::Serve(Socket fd) {
     Connection connection{fd};
+#ifdef YJX_HAVE_TLS_FAKE
     if (tls_) {
         if (stallHandshakes_) {
             // The client's hello is read and left unanswered until the client gives up.
@@ -265,7 +382,7 @@ void FakeTrackingService::Serve(int fd) {
                 ++closedByClient_;
                 changed_.notify_all();
             }
-            close(fd);
+            CloseSocket(fd);
             return;
         }
         connection.ssl = SSL_new(static_cast<SSL_CTX*>(tls_));
@@ -278,16 +395,19 @@ void FakeTrackingService::Serve(int fd) {
             }
             changed_.notify_all();
             SSL_free(connection.ssl);
-            close(fd);
+            CloseSocket(fd);
             return;
         }
     }
+#endif
     Answer(connection);
+#ifdef YJX_HAVE_TLS_FAKE
     if (connection.ssl) {
         SSL_shutdown(connection.ssl);
         SSL_free(connection.ssl);
     }
-    close(fd);
+#endif
+    CloseSocket(fd);
 }
 
 void FakeTrackingService::Answer(Connection& connection) {
@@ -331,11 +451,14 @@ void FakeTrackingService::Answer(Connection& connection) {
             break;
         case FakeReply::Kind::Reset: {
             linger hard{1, 0};  // closing with linger 0 sends a reset instead of an orderly end
-            setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                       sizeof hard);
+#ifdef YJX_HAVE_TLS_FAKE
             if (connection.ssl) {
                 SSL_free(connection.ssl);
                 connection.ssl = nullptr;
             }
+#endif
             break;
         }
         case FakeReply::Kind::Redirect:

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,18 @@ struct FakeTls {
 FakeTls TestTls();
 std::string TestCaFile();
 
+// Whether this build has a TLS fake: it is built with OpenSSL, which the Windows build lacks. There,
+// HTTPS is tested against the fake of a build that has one (the WindowsTls tests).
+bool HaveTlsFake();
+
+}  // namespace yjx::test
+
+// The first statement of a test that needs a TLS fake.
+#define YJX_SKIP_WITHOUT_TLS_FAKE() \
+    if (!::yjx::test::HaveTlsFake()) GTEST_SKIP() << "no TLS fake in this build: see WindowsTls"
+
+namespace yjx::test {
+
 class FakeTrackingService {
 public:
     FakeTrackingService();                      // plain HTTP
@@ -110,15 +123,20 @@ public:
     bool WaitForClosedByClient(int count, int timeoutMs) const;
 
 private:
+#ifdef _WIN32
+    using Socket = std::uintptr_t;  // SOCKET, without <winsock2.h> in every test
+#else
+    using Socket = int;
+#endif
     struct Connection;
     void AcceptLoop();
-    void Serve(int fd);
+    void Serve(Socket fd);
     void Answer(Connection& connection);
     std::shared_ptr<const FakeReply> NextReply();
 
-    int listenFd_ = -1;
+    Socket listenFd_ = static_cast<Socket>(-1);
     int port_ = 0;
-    int wakePipe_[2] = {-1, -1};
+    Socket wakeFd_ = static_cast<Socket>(-1);  // a datagram to it wakes the accepting thread to stop
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
     std::vector<std::thread> connections_;

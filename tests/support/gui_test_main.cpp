@@ -1,16 +1,16 @@
 // Window tests need one QApplication for the whole run, with the program's Chinese texts.
-#include <gtest/gtest.h>
-
 #include <QApplication>
 
 #include "platform/ui/controls.h"
+#include "support/test_main.h"
 
 int main(int argc, char* argv[]) {
-    testing::InitGoogleTest(&argc, argv);
+    yjx::test::Utf8Arguments arguments(argc, argv);
+    testing::InitGoogleTest(&arguments.argc(), arguments.argv());
     // Listing the tests at build time happens without CTest's environment; the window tests always
     // run on the offscreen platform, never on whatever display happens to be around.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QApplication app(arguments.argc(), arguments.argv());
     yjx::InstallChineseTranslations(app);
-    return RUN_ALL_TESTS();
+    return yjx::test::RunAllTests();
 }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <cstdlib>
@@ -56,7 +60,24 @@ std::string IntegrityCheck(const std::string& path) {
 
 bool OpenedReadOnly(const std::string& path, const std::function<void()>& f) {
     namespace fs = std::filesystem;
+    // On Windows this sets the read-only attribute, which binds every user.
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+#ifdef _WIN32
+    // Wine keeps the attribute in the file's mode bits, which root writes through. There the file
+    // is held open without sharing writes while `f` opens it, which Wine does enforce.
+    const std::wstring name = QString::fromStdString(path).toStdWString();
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (HANDLE writer = CreateFileW(name.c_str(), GENERIC_WRITE, all, nullptr, OPEN_EXISTING, 0, nullptr);
+        writer != INVALID_HANDLE_VALUE) {
+        CloseHandle(writer);
+        held = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (held == INVALID_HANDLE_VALUE) return false;
+    }
+    f();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    return true;
+#else
     if (geteuid() != 0) {
         f();
         return true;
@@ -67,6 +88,7 @@ bool OpenedReadOnly(const std::string& path, const std::function<void()>& f) {
     f();
     if (seteuid(0) != 0) std::abort();  // the rest of the run would go wrong in odd ways
     return true;
+#endif
 }
 
 LockedFile::LockedFile(const std::string& path) {

@@ -22,7 +22,8 @@ std::string IntegrityCheck(const std::string& path);
 void MakeHistoryFile(const std::string& path);
 
 // Makes the file read-only and runs `f` as an unprivileged user when running as root, who would
-// otherwise write through any permission bits. A database opened inside `f` stays read-only.
+// otherwise write through any permission bits (under Wine, where that is no Windows user, the file
+// is held against writers while `f` runs). A database opened inside `f` stays read-only.
 // Returns false when the switch was not possible.
 bool OpenedReadOnly(const std::string& path, const std::function<void()>& f);
 

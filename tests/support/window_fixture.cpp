@@ -33,7 +33,11 @@ std::vector<std::string> WindowFixture::Rows(const ReportList& list) {
     const int columns = list.model()->columnCount();
     for (int r = 0; r < list.RowCount(); ++r) {
         std::string row;
-        for (int c = 0; c < columns; ++c) row += (c ? "|" : "") + list.CellText(r, c).toStdString();
+        for (int c = 0; c < columns; ++c) {
+            // Not "|" + CellText(...): MinGW's GCC 12 warns of an overlap that cannot happen (-Wrestrict).
+            if (c) row += '|';
+            row += list.CellText(r, c).toStdString();
+        }
         rows.push_back(row);
     }
     return rows;
