@@ -9,9 +9,6 @@
 #include <future>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h would define min and max as macros
-#endif
 #include <windows.h>
 #else
 #include <fcntl.h>

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h would define min and max as macros
-#endif
 #include <windows.h>
 // After windows.h, which it needs.
 #include <bcrypt.h>

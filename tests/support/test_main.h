@@ -9,9 +9,6 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX  // windows.h would define min and max as macros
-#endif
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>

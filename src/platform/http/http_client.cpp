@@ -74,26 +74,37 @@ const CurlLibrary* Curl() {
 }
 
 #ifdef _WIN32
+// The system's root certificates as PEM, read once: the store changes with Windows updates, not
+// between one query and the next.
+const QByteArray& SystemRoots() {
+    static const QByteArray roots = [] {
+        QByteArray pem;
+        HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+        PCCERT_CONTEXT cert = nullptr;
+        while (store && (cert = CertEnumCertificatesInStore(store, cert)) != nullptr) {
+            const QByteArray base64 =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(cert->pbCertEncoded),
+                                        static_cast<qsizetype>(cert->cbCertEncoded))
+                    .toBase64();
+            pem += "-----BEGIN CERTIFICATE-----\n";
+            for (qsizetype at = 0; at < base64.size(); at += 64) pem += base64.mid(at, 64) + '\n';
+            pem += "-----END CERTIFICATE-----\n";
+        }
+        if (store) CertCloseStore(store, 0);
+        return pem;
+    }();
+    return roots;
+}
+
 // Schannel trusts nothing but a CA file it is given. So that the file adds to the system's store,
 // as it does elsewhere, it goes to curl together with the system's roots. Empty when the file
 // cannot be read: curl is then given its name and reports that.
 QByteArray SystemRootsAnd(const QString& caFile) {
     QFile file(caFile);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray pem = file.readAll();
+    const QByteArray pem = file.readAll();
     if (pem.isEmpty()) return {};
-    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
-    PCCERT_CONTEXT cert = nullptr;
-    while (store && (cert = CertEnumCertificatesInStore(store, cert)) != nullptr) {
-        const QByteArray base64 = QByteArray::fromRawData(reinterpret_cast<const char*>(cert->pbCertEncoded),
-                                                          static_cast<qsizetype>(cert->cbCertEncoded))
-                                      .toBase64();
-        pem += "\n-----BEGIN CERTIFICATE-----\n";
-        for (qsizetype at = 0; at < base64.size(); at += 64) pem += base64.mid(at, 64) + '\n';
-        pem += "-----END CERTIFICATE-----\n";
-    }
-    if (store) CertCloseStore(store, 0);
-    return pem;
+    return pem + '\n' + SystemRoots();
 }
 #endif
 
