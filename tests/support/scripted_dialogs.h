@@ -13,10 +13,10 @@
 namespace yjx::test {
 
 struct ShownDialog {
-    bool input = false;  // false: a message box
-    QString text;        // message text, or the input dialog's title
-    MessageKind kind{};  // message boxes only
-    QString prompt;      // input dialog only
+    bool input = false;               // false: a message box
+    QString text;                     // message text, or the input dialog's title
+    std::optional<MessageKind> kind;  // message boxes only
+    QString prompt;                   // input dialog only
 };
 
 class ScriptedDialogs final : public Dialogs {

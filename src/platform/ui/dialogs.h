@@ -5,15 +5,15 @@
 
 namespace yjx {
 
-// A message box's icon and buttons together, numbered as the program has always numbered them.
+// A message box's icon and buttons together.
 enum class MessageKind {
-    Error = 16,     // error icon, OK
-    Question = 36,  // question icon, Yes and No
-    Info = 64,      // information icon, OK
+    Error,     // error icon, OK
+    Question,  // question icon, Yes and No
+    Info,      // information icon, OK
 };
 
 // A message box's answer; the program tests only for No.
-enum class Answer { Ok = 0, Yes = 5, No = 6 };
+enum class Answer { Ok, Yes, No };
 
 class Dialogs {
 public:
