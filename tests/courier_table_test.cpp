@@ -1,4 +1,9 @@
+// The compiled-in courier table against the facts the rest of the program and History.dat rely on.
 #include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QStringList>
+#include <set>
 
 #include "platform/text/gbk.h"
 #include "support/qt_print.h"
@@ -9,82 +14,69 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-TEST(CourierTable, BuildsTheSixtyTwoCompaniesFromTheStoredText) {
-    EXPECT_EQ(StoredCourierTable().size(), 1292);
-    CourierTable table;
-    ASSERT_TRUE(BuildCourierTable(table));
-    ASSERT_EQ(table.names.size(), 62);
-    ASSERT_EQ(table.codes.size(), 62);
-    struct Row {
-        int row;
-        QString name;
-        QString code;
-    };
-    for (const Row& r : {Row{1, u"EMS快递"_s, u"ems"_s}, Row{36, u"联昊通物流|快递"_s, u"lianhaotong"_s},
-                         Row{49, u"UPS"_s, u"ups"_s}, Row{62, u"中邮物流"_s, u"zhongyou"_s}}) {
-        SCOPED_TRACE(r.row);
-        EXPECT_EQ(table.names[r.row - 1], r.name);
-        EXPECT_EQ(table.codes[r.row - 1], r.code);
-        EXPECT_EQ(table.Code(r.row), r.code);
-    }
-    EXPECT_EQ(gbk::Length(table.names[35]), 15);
-    EXPECT_EQ(table.Code(0), QString());
-    EXPECT_EQ(table.Code(63), QString());
-}
-
-TEST(CourierTable, NamesAndCodesAreDistinctAndCodesAreLowerCaseLetters) {
-    CourierTable table;
-    ASSERT_TRUE(BuildCourierTable(table));
-    for (qsizetype i = 0; i < table.names.size(); ++i) {
-        SCOPED_TRACE(i + 1);
-        // The selector's lengths count GBK bytes.
-        EXPECT_GE(gbk::Length(table.names[i]), 3);
-        EXPECT_LE(gbk::Length(table.names[i]), 15);
-        EXPECT_GE(table.codes[i].size(), 3);
-        EXPECT_LE(table.codes[i].size(), 11);
-        for (const QChar c : table.codes[i]) EXPECT_TRUE(c >= u'a' && c <= u'z');
-        for (qsizetype j = i + 1; j < table.names.size(); ++j) {
-            EXPECT_NE(table.names[i], table.names[j]);
-            EXPECT_NE(table.codes[i], table.codes[j]);
+TEST(CourierTable, HoldsSixtyTwoCouriersWithDistinctNamesAndCodes) {
+    const auto table = CourierTable();
+    ASSERT_EQ(table.size(), 62u);
+    std::set<QString> names, codes, kuaidi100Codes;
+    for (const Courier& courier : table) {
+        SCOPED_TRACE(courier.name.toString().toStdString());
+        // The selector and History.dat have always held names of 3 to 15 GBK bytes.
+        EXPECT_GE(gbk::Length(courier.name.toString()), 3);
+        EXPECT_LE(gbk::Length(courier.name.toString()), 15);
+        EXPECT_GE(courier.code.size(), 3);
+        EXPECT_LE(courier.code.size(), 11);
+        for (const QChar c : courier.code) EXPECT_TRUE(c >= u'a' && c <= u'z');
+        for (const QChar c : courier.kuaidi100Code) EXPECT_TRUE((c >= u'a' && c <= u'z') || c.isDigit());
+        EXPECT_TRUE(names.insert(courier.name.toString()).second) << "name twice";
+        EXPECT_TRUE(codes.insert(courier.code.toString()).second) << "code twice";
+        if (!courier.kuaidi100Code.isEmpty()) {
+            EXPECT_TRUE(kuaidi100Codes.insert(courier.kuaidi100Code.toString()).second)
+                << "快递100 code twice";
         }
     }
 }
 
-TEST(CourierTable, ParsesEditedTablesByTheSameRules) {
-    struct Case {
-        const char* name;
-        QByteArray stored;
-        bool ok;
-        QStringList names;
-        QStringList codes;
-    };
-    const std::vector<Case> cases = {
-        {"CR LF after the last line changes nothing",
-         "A----a\r\nB----b\r\n",
-         true,
-         {u"A"_s, u"B"_s},
-         {u"a"_s, u"b"_s}},
-        {"names are GBK", gbk::Encode(u"中通快递----zhongtong"_s), true, {u"中通快递"_s}, {u"zhongtong"_s}},
-        {"a second separator and its rest are dropped", "A----a----x", true, {u"A"_s}, {u"a"_s}},
-        {"a line without the separator fails the build", "A----a\r\nB", false, {u"A"_s}, {u"a"_s}},
-        {"a line without a code fails the build", "A----a\r\nB----", false, {u"A"_s}, {u"a"_s}},
-        {"an empty line fails the build", "A----a\r\n\r\nB----b", false, {u"A"_s}, {u"a"_s}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        CourierTable table;
-        EXPECT_EQ(BuildCourierTable(table, c.stored), c.ok);
-        EXPECT_EQ(table.names, c.names);
-        EXPECT_EQ(table.codes, c.codes);
-    }
+// Records in History.dat keep a courier's name and code as the table had them when they were saved:
+// the table in the form it has always shipped in (GBK lines "name----code" joined by CR LF) must
+// stay byte for byte what it was, or a saved record would no longer match its courier.
+TEST(CourierTable, KeepsTheNamesAndCodesItHasAlwaysShipped) {
+    QStringList lines;
+    for (const Courier& courier : CourierTable())
+        lines.append(courier.name.toString() + u"----"_s + courier.code.toString());
+    const QByteArray stored = gbk::Encode(lines.join(u"\r\n"_s));
+    EXPECT_EQ(stored.size(), 1292);
+    EXPECT_EQ(QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex(),
+              "2087bd6c1de6e5a46f01d2fd1efc47439dfa78f17386b6d22b5fcdd5c0f0c733");
 }
 
-TEST(CourierTable, AppendsWithoutClearing) {
-    CourierTable table{{u"x"_s}, {u"y"_s}};
-    ASSERT_TRUE(BuildCourierTable(table));
-    EXPECT_EQ(table.names.size(), 63);
-    EXPECT_EQ(table.names[0], u"x"_s);
-    EXPECT_EQ(table.Code(2), u"ems"_s);
+TEST(CourierTable, KnownRows) {
+    struct Row {
+        std::size_t row;  // counted from 1, in table order
+        QString name;
+        QString code;
+        QString kuaidi100Code;
+    };
+    const std::vector<Row> rows = {
+        {1, u"EMS快递"_s, u"ems"_s, u"ems"_s},  // the selector's last entry
+        {5, u"汇通快递"_s, u"huitong"_s, u"huitongkuaidi"_s},
+        {10, u"CCES快递"_s, u"cces"_s, {}},
+        {17, u"安捷快递"_s, u"anjie"_s, u"anjiekuaidi"_s},
+        {19, u"程光快递"_s, u"chengguang"_s, u"flyway"_s},
+        {36, u"联昊通物流|快递"_s, u"lianhaotong"_s, u"lianhaowuliu"_s},  // the bar is part of the name
+        {46, u"盛丰物流"_s, u"shengfeng"_s, u"sfwl"_s},
+        {49, u"UPS"_s, u"ups"_s, u"ups"_s},                      // name and code differ in case only
+        {62, u"中邮物流"_s, u"zhongyou"_s, u"zhongyouwuliu"_s},  // the selector's first entry
+    };
+    const auto table = CourierTable();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        ASSERT_LE(r.row, table.size());
+        const Courier& courier = table[r.row - 1];
+        EXPECT_EQ(courier.name.toString(), r.name);
+        EXPECT_EQ(courier.code.toString(), r.code);
+        EXPECT_EQ(courier.kuaidi100Code.toString(), r.kuaidi100Code);
+    }
+    EXPECT_EQ(gbk::Length(table[35].name.toString()), 15);
 }
 
 }  // namespace

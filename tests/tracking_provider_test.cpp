@@ -228,14 +228,12 @@ TEST(Kuaidi100Request, ThePhoneNumberGoesOnlyWith顺丰And中通) {
     TrackingSettings settings = Settings(ProviderKind::Kuaidi100, fake);
     settings.phone = u"13800138000"_s;
     TrackingService service(settings);
-    CourierTable table;
-    ASSERT_TRUE(BuildCourierTable(table));
     int sent = 0;
-    for (int row = 1; row <= table.codes.size(); ++row) {
-        const QString code = Kuaidi100CompanyCode(table.Code(row));
+    for (const Courier& courier : CourierTable()) {
+        const QString code = courier.kuaidi100Code.toString();
         if (code.isEmpty()) continue;  // nothing is sent for a courier 快递100 does not carry
-        SCOPED_TRACE(table.names[row - 1].toStdString());
-        ASSERT_TRUE(service.TrackingQuery(table.Code(row), u"SF1234567890"_s).Found());
+        SCOPED_TRACE(courier.name.toString().toStdString());
+        ASSERT_TRUE(service.TrackingQuery(courier.code.toString(), u"SF1234567890"_s).Found());
         ASSERT_EQ(fake.Bodies().size(), static_cast<std::size_t>(++sent));
         const std::string body = fake.Bodies().back();
         std::string param;

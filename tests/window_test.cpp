@@ -19,9 +19,9 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/ui/controls.h"
 #include "platform/ui/font_warmup.h"
 #include "support/window_fixture.h"
+#include "tracking/courier_table.h"
 
 // Places read as x, y, width × height in failure messages.
 void PrintTo(const QRect& rect, std::ostream* out) {
@@ -296,24 +296,22 @@ TEST_F(WindowTest, TabVisitsOnlyTheFiveInputControlsAndEnterStartsNothing) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(WindowTest, StartFillsTheSelectorInReverseWithRowsAsItemValues) {
+TEST_F(WindowTest, StartFillsTheSelectorInReverseTableOrderWithEachCouriersCode) {
     test::MakeHistoryFile("History.dat");
     auto window = Start();
     EXPECT_TRUE(dialogs.shown.empty());
     QComboBox* selector = window->queryPage->companySelector;
+    const auto table = CourierTable();
     ASSERT_EQ(selector->count(), 62);
     EXPECT_EQ(selector->currentIndex(), -1);
     EXPECT_EQ(selector->itemText(0), QStringLiteral("中邮物流"));
-    EXPECT_EQ(ItemValue(selector, 0), 62);
     EXPECT_EQ(selector->itemText(61), QStringLiteral("EMS快递"));
-    EXPECT_EQ(ItemValue(selector, 61), 1);
+    EXPECT_EQ(selector->itemData(61).toString(), QStringLiteral("ems"));
     for (int i = 0; i < selector->count(); ++i) {
-        const int row = ItemValue(selector, i);
-        ASSERT_EQ(row, 62 - i);
-        EXPECT_EQ(selector->itemText(i), window->Couriers().names[row - 1]);
+        const Courier& courier = table[table.size() - 1 - static_cast<std::size_t>(i)];
+        EXPECT_EQ(selector->itemText(i), courier.name.toString());
+        EXPECT_EQ(selector->itemData(i).toString(), courier.code.toString());
     }
-    EXPECT_EQ(window->Couriers().Code(ItemValue(selector, 61)), QStringLiteral("ems"));
-    EXPECT_EQ(ItemValue(selector, 62), -1);
     EXPECT_EQ(window->focusWidget(), window->queryPage->numberEdit);
     EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
     EXPECT_EQ(window->queryPage->resultList->RowCount(), 0);

@@ -51,7 +51,7 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
     tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     tabs->setTabPosition(QTabWidget::North);
     tabs->setUsesScrollButtons(false);
-    queryPage = new QueryPage(*tabs, dialogs_, tracking_, couriers_);
+    queryPage = new QueryPage(*tabs, dialogs_, tracking_);
     historyPage = new HistoryPage(*tabs, dialogs_);
     connect(queryPage, &QueryPage::parcelFound, historyPage, &HistoryPage::OfferToSave);
     connect(historyPage, &HistoryPage::requeryRequested, this, &MainWindow::ShowRequery);
@@ -95,10 +95,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::OnCreated() {
-    if (!BuildCourierTable(couriers_)) {
-        dialogs_.MessageBox(QStringLiteral("获取快递公司列表失败!"), MessageKind::Error);
-        return;
-    }
     queryPage->FillCompanies();
     queryPage->numberEdit->setFocus();
     historyPage->OpenHistory();

@@ -11,7 +11,6 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/tab_control.h"
 #include "query/query_page.h"
-#include "tracking/courier_table.h"
 #include "tracking/tracking_service.h"
 
 namespace yjx {
@@ -23,8 +22,6 @@ public:
 
     // Runs once, after the controls exist and before the window is shown.
     void OnCreated();
-
-    const CourierTable& Couriers() const { return couriers_; }
 
     TabControl* tabs;
     QueryPage* queryPage;
@@ -43,7 +40,6 @@ private:
     HttpWarmUp httpWarmUp_;
     bool drawn_ = false;  // the first paint has come
     Dialogs& dialogs_;
-    CourierTable couriers_;
     TrackingService tracking_;
 };
 

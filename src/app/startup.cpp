@@ -21,7 +21,6 @@ void PrepareApplication(QApplication& app) {
 
 int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(MainWindow&)>& shown,
                TrackingSettings tracking) {
-    // The courier table lives in the window and is released with it, after the loop has ended.
     MainWindow window(dialogs, std::move(tracking));
     window.OnCreated();
     window.show();

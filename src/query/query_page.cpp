@@ -1,8 +1,11 @@
 #include "query/query_page.h"
 
+#include <ranges>
+
 #include "platform/text/gbk.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/widget_setup.h"
+#include "tracking/courier_table.h"
 
 namespace yjx {
 namespace {
@@ -19,9 +22,8 @@ QString QueryFailureMessage(const TrackingResult& result) {
     return message;
 }
 
-QueryPage::QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracking,
-                     const CourierTable& couriers)
-    : dialogs_(dialogs), tracking_(tracking), couriers_(couriers) {
+QueryPage::QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracking)
+    : dialogs_(dialogs), tracking_(tracking) {
     setObjectName(QStringLiteral("快递查询页"));
     tabs.addTab(this, QStringLiteral("快递查询"));
     parametersGroup =
@@ -64,10 +66,8 @@ QueryPage::QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracki
 }
 
 void QueryPage::FillCompanies() {
-    // Each insert at the top pushes the earlier names down: the selector ends in reverse table order.
-    int position = 0;
-    for (int row = 1; row <= couriers_.names.size(); ++row)
-        position = InsertEntry(companySelector, position, couriers_.names[row - 1], row);
+    for (const Courier& courier : std::views::reverse(CourierTable()))
+        companySelector->addItem(courier.name.toString(), courier.code.toString());
     companySelector->setCurrentIndex(-1);
     FitDropDownToEntries(companySelector);
 }
@@ -91,7 +91,7 @@ void QueryPage::onQueryClicked() {
         return;
     }
     const QString companyName = companySelector->itemText(entry);
-    const QString companyCode = couriers_.Code(ItemValue(companySelector, entry));
+    const QString companyCode = companySelector->itemData(entry).toString();
     if (AskAndShow(companyCode, number)) emit parcelFound(companyName, companyCode, number);
 }
 

@@ -13,7 +13,6 @@
 #include "platform/ui/report_list.h"
 #include "platform/ui/tab_control.h"
 #include "query/steps_model.h"
-#include "tracking/courier_table.h"
 #include "tracking/tracking_service.h"
 
 namespace yjx {
@@ -26,9 +25,9 @@ class QueryPage final : public QWidget {
     Q_OBJECT
 public:
     // Takes its place as the tab control's first page.
-    QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracking, const CourierTable& couriers);
+    QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracking);
 
-    // Fills the selector from the courier table, last row first, each entry carrying its table row.
+    // Fills the selector from the courier table, last row first, each entry carrying its classic code.
     void FillCompanies();
 
     // The query button's handler.
@@ -57,7 +56,6 @@ private:
 
     Dialogs& dialogs_;
     TrackingService& tracking_;
-    const CourierTable& couriers_;
     StepsModel steps_;
     quint64 queriesAsked_ = 0;
     quint64 shownQuery_ = 0;  // which of them the list shows

@@ -1,26 +1,20 @@
-// The 62 courier companies the program knows: a display name and the service's code for each.
+// The 62 courier companies the program knows, compiled in: nothing is read or parsed at start-up,
+// so there is no failing path.
 #pragma once
 
-#include <QByteArrayView>
-#include <QStringList>
+#include <QStringView>
+#include <span>
 
 namespace yjx {
 
-// Table row r (counted from 1, as the company selector's item values count) is element r - 1 of
-// both lists.
-struct CourierTable {
-    QStringList names;
-    QStringList codes;
-
-    // The code of table row r; empty outside the table.
-    QString Code(int row) const { return row >= 1 && row <= codes.size() ? codes[row - 1] : QString(); }
+struct Courier {
+    QStringView name;  // as the company selector shows it and History.dat keeps it
+    QStringView code;  // the classic service's "com", kept in History.dat as 公司代码
+    // 快递100's code for the courier; empty where 快递100 does not carry it.
+    QStringView kuaidi100Code;
 };
 
-// The table as stored: GBK lines "name----code" joined by CR LF.
-QByteArrayView StoredCourierTable();
-
-// Appends every row of `stored` to the table; true when both lists end with the same size. A line
-// without "----" stops the build with false, so that a broken table never reaches the selector.
-bool BuildCourierTable(CourierTable& table, QByteArrayView stored = StoredCourierTable());
+// In table order: the selector lists it last row first.
+std::span<const Courier> CourierTable();
 
 }  // namespace yjx

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "tracking/courier_table.h"
 #include "tracking/json_answer.h"
 #include "tracking/provider_support.h"
 
@@ -22,9 +23,13 @@ QString Kuaidi100Provider::Name() const {
 }
 
 std::optional<QString> Kuaidi100Provider::CompanyCode(const QString& classicCode) const {
-    QString code = Kuaidi100CompanyCode(classicCode);
-    if (code.isEmpty()) return std::nullopt;
-    return code;
+    for (const Courier& courier : CourierTable()) {
+        if (courier.code == classicCode) {
+            if (courier.kuaidi100Code.isEmpty()) break;
+            return courier.kuaidi100Code.toString();
+        }
+    }
+    return std::nullopt;
 }
 
 HttpRequest Kuaidi100Provider::BuildRequest(const QString& companyCode, const QString& trackingNumber,

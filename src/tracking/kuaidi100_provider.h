@@ -3,14 +3,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
 
 #include "tracking/tracking_provider.h"
 
 namespace yjx {
-
-// 快递100's code for a built-in courier's classic code; empty for a company it does not carry.
-QString Kuaidi100CompanyCode(QStringView classicCode);
 
 class Kuaidi100Provider final : public TrackingProvider {
 public:

@@ -10,20 +10,6 @@
 
 namespace yjx {
 
-int InsertEntry(QComboBox* list, int position, const QString& text, int itemValue) {
-    if (position < 0) return -1;
-    const int at = position < list->count() ? position : list->count();
-    list->insertItem(at, text, itemValue);
-    return list->itemText(at) == text ? at : -1;
-}
-
-int ItemValue(const QComboBox* list, int index) {
-    if (index < 0 || index >= list->count()) return -1;
-    bool ok = false;
-    const int value = list->itemData(index).toInt(&ok);
-    return ok ? value : -1;
-}
-
 void FitDropDownToEntries(QComboBox* list) {
     // Measuring every entry would lay out each name at start-up; the one with the most characters
     // is the widest here, since Chinese characters all share one width.

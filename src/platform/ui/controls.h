@@ -1,4 +1,4 @@
-// The few control operations the handlers use, in the program's numbering.
+// The few control operations the handlers use.
 #pragma once
 
 #include <QComboBox>
@@ -7,12 +7,6 @@
 class QCoreApplication;
 
 namespace yjx {
-
-// p < 0 inserts nothing and yields -1; otherwise the entry goes before entry p (p = count appends)
-// and the call yields where it now stands.
-int InsertEntry(QComboBox* list, int position, const QString& text, int itemValue);
-// An index outside the list yields -1.
-int ItemValue(const QComboBox* list, int index);
 
 // The opened list wide enough for its longest entry, however narrow the field is.
 void FitDropDownToEntries(QComboBox* list);
