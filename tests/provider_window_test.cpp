@@ -1,6 +1,7 @@
 // The real window with a service other than the built-in one: what the status bar credits, what a
 // refusal says, and saving, re-querying and deleting against a TLS fake of 快递100.
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -39,7 +40,9 @@ protected:
         settings.secret = kind == ProviderKind::Kuaidi100 ? kKey : "3f1c0a9e";
         settings.customer = kCustomer;
         settings.fetch.idleWaitMs = 5000;
-        settings.fetch.caFile = QString::fromStdString(test::TestCaFile());
+        QFile ca(QString::fromStdString(test::TestCaFile()));
+        EXPECT_TRUE(ca.open(QIODevice::ReadOnly));
+        settings.fetch.caCertificates = ca.readAll();
         settings.unixClock = [] { return std::int64_t{1717171717}; };
         return settings;
     }

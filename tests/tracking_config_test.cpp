@@ -68,7 +68,7 @@ TEST_F(TrackingConfigTest, WithoutTheFileTheBuiltInServiceIsUsedAsItIs) {
     EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
     EXPECT_EQ(reading.settings.accessKey, u"BUILTINKEY0123"_s);
     EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
-    EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
+    EXPECT_TRUE(reading.settings.fetch.caCertificates.isEmpty());
     EXPECT_FALSE(QFile::exists(Path())) << "reading created the file";
 }
 
@@ -132,7 +132,7 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         EXPECT_EQ(reading.settings.secret, c.secret);
         EXPECT_EQ(reading.settings.customer, c.customer);
         EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
-        EXPECT_EQ(reading.settings.fetch.caFile, c.caFile ? QDir::toNativeSeparators(caFile) : QString());
+        EXPECT_EQ(reading.settings.fetch.caCertificates, c.caFile ? Contents(caFile) : QByteArray());
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(TrackingConfigTest, EachProblemIsNamedAndTheBuiltInServiceIsUsed) {
         EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
         EXPECT_EQ(reading.settings.accessKey, u"BUILTINKEY0123"_s);
         EXPECT_TRUE(reading.settings.secret.isEmpty());
-        EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
+        EXPECT_TRUE(reading.settings.fetch.caCertificates.isEmpty());
     }
 }
 
@@ -275,8 +275,7 @@ TEST_F(TrackingConfigTest, ACaFileMustHoldWholePemCertificates) {
             ReadTrackingSettings(Write("[tracking]\nca_file = proxy ca.pem\n"), BuiltIn());
         if (c.accepted) {
             EXPECT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
-            EXPECT_EQ(reading.settings.fetch.caFile,
-                      QDir::toNativeSeparators(dir.filePath(QStringLiteral("proxy ca.pem"))));
+            EXPECT_EQ(reading.settings.fetch.caCertificates, c.content);
         } else {
             EXPECT_EQ(Keys(reading), QStringList{u"ca_file"_s});
             if (!reading.problems.empty()) {
@@ -284,7 +283,30 @@ TEST_F(TrackingConfigTest, ACaFileMustHoldWholePemCertificates) {
                           u"其中没有 PEM 格式的证书(“-----BEGIN CERTIFICATE-----”至“-----END "
                           u"CERTIFICATE-----”),或有一份已损坏"_s);
             }
-            EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
+            EXPECT_TRUE(reading.settings.fetch.caCertificates.isEmpty());
+        }
+    }
+}
+
+// A bundle is a few hundred KiB; a file past the cap is some other file, refused by its size.
+TEST_F(TrackingConfigTest, ACaFileOverItsCapIsRefused) {
+    const QByteArray ca = Contents(TestFile(QStringLiteral("ca.pem")));
+    for (const auto& [bytes, accepted] :
+         std::vector<std::pair<qint64, bool>>{{4 << 20, true}, {(4 << 20) + 1, false}}) {
+        SCOPED_TRACE(bytes);
+        QByteArray bundle = ca.repeated(bytes / ca.size());
+        bundle.append(QByteArray(bytes - bundle.size(), '\n'));
+        ASSERT_EQ(bundle.size(), bytes);
+        Write(bundle.toStdString(), QStringLiteral("bundle.pem"));
+        const SettingsReading reading =
+            ReadTrackingSettings(Write("[tracking]\nca_file = bundle.pem\n"), BuiltIn());
+        if (accepted) {
+            EXPECT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
+            EXPECT_EQ(reading.settings.fetch.caCertificates.size(), bytes);
+        } else {
+            ASSERT_EQ(Keys(reading), QStringList{u"ca_file"_s});
+            EXPECT_EQ(reading.problems[0].reason, u"文件过大(超过 4 MiB),不像是 CA 证书文件"_s);
+            EXPECT_TRUE(reading.settings.fetch.caCertificates.isEmpty());
         }
     }
 }

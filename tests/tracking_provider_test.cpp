@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #endif
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +68,12 @@ std::string SecondMd5(const std::string& bytes, bool upper) {
     return out;
 }
 
+QByteArray FileBytes(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return file.readAll();
+}
+
 TrackingSettings Settings(ProviderKind kind, const std::string& host, int idleWaitMs = 5000) {
     TrackingSettings settings{QString::fromStdString(host), QString()};
     settings.provider = kind;
@@ -74,7 +81,7 @@ TrackingSettings Settings(ProviderKind kind, const std::string& host, int idleWa
     settings.secret = QString::fromLatin1(kind == ProviderKind::Kuaidi100 ? kKey : kSecret);
     settings.customer = QString::fromLatin1(kCustomer);
     settings.fetch.idleWaitMs = idleWaitMs;
-    settings.fetch.caFile = QString::fromStdString(test::TestCaFile());
+    settings.fetch.caCertificates = FileBytes(test::TestCaFile());
     settings.unixClock = [] { return kNow; };
     return settings;
 }
@@ -878,7 +885,7 @@ TEST(ProviderTls, AnUntrustedOrSilentServerIsAFailedQueryNotAHang) {
         FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})"));
 
     TrackingSettings untrusted = Settings(ProviderKind::Kuaidi100, fake);
-    untrusted.fetch.caFile.clear();
+    untrusted.fetch.caCertificates.clear();
     TrackingResult result = TrackingService(untrusted).TrackingQuery(u"ems"_s, u"EA123456789CN"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
     EXPECT_TRUE(result.reason.contains(u"transfer failed"_s)) << result.reason.toStdString();
@@ -986,7 +993,7 @@ TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
         SCOPED_TRACE(c.name);
         fake.SetDefault(c.reply);
         TrackingSettings settings = Settings(c.kind, fake);
-        if (!c.trusted) settings.fetch.caFile.clear();
+        if (!c.trusted) settings.fetch.caCertificates.clear();
         TrackingService service(settings);
         test::LogCapture log("youjixing.tracking");
         EXPECT_FALSE(service.TrackingQuery(c.company, u"7151900624"_s).Found());
@@ -1051,7 +1058,7 @@ TEST_F(WindowsTls, WithTheTestCaAsCaFileTheFakesStepsArrive) {
 // certificate, which is no CA.
 TEST_F(WindowsTls, ACaFileWithoutTheFakesCaLeavesItsCertificateUntrusted) {
     TrackingSettings settings = Settings(ProviderKind::Kuaidi100, "localhost:" + port);
-    settings.fetch.caFile = QString::fromStdString(test::TestTls().certificateFile);
+    settings.fetch.caCertificates = FileBytes(test::TestTls().certificateFile);
     ExpectUntrusted(settings);
 }
 
@@ -1060,7 +1067,7 @@ TEST_F(WindowsTls, WithoutACaFileTheCertificateIsUntrusted) {
     if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
         GTEST_SKIP() << "Wine's Schannel accepts any certificate unless it is given a CA file";
     TrackingSettings settings = Settings(ProviderKind::Kuaidi100, "localhost:" + port);
-    settings.fetch.caFile.clear();
+    settings.fetch.caCertificates.clear();
     ExpectUntrusted(settings);
 }
 #endif

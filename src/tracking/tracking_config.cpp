@@ -9,14 +9,6 @@
 #include <QStringList>
 #include <map>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
 namespace yjx {
 namespace {
 
@@ -38,47 +30,17 @@ struct FileContents {
 };
 
 // The whole of a regular file of at most `most` bytes. Anything else (a FIFO, a directory, a device)
-// is Unreadable and never read: a FIFO would hold start-up until some other program wrote to it.
+// is Unreadable and never opened: a FIFO would hold start-up until some other program wrote to it.
 FileContents ReadRegularFile(const QString& path, qint64 most) {
-#ifdef _WIN32
     const QFileInfo info(path);
     if (!info.exists()) return {FileState::Absent};
     if (!info.isFile()) return {FileState::Unreadable};
+    if (info.size() > most) return {FileState::TooLarge};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {FileState::Unreadable};
+    // One byte more than allowed tells a file that grew since it was looked at.
     QByteArray bytes = file.read(most + 1);
     if (file.error() != QFileDevice::NoError) return {FileState::Unreadable};
-#else
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    // Asked before opening, since opening some devices does something by itself.
-    if (::stat(name.constData(), &info) != 0)
-        return {errno == ENOENT || errno == ENOTDIR ? FileState::Absent : FileState::Unreadable};
-    if (!S_ISREG(info.st_mode)) return {FileState::Unreadable};
-    // Should the name have been given to a FIFO since, O_NONBLOCK keeps the open from waiting for a
-    // writer, and the descriptor's own type is what counts.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {errno == ENOENT ? FileState::Absent : FileState::Unreadable};
-    QByteArray bytes;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok && info.st_size > most) {
-        ::close(fd);
-        return {FileState::TooLarge};
-    }
-    while (ok && bytes.size() <= most) {
-        char buffer[16 * 1024];
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            bytes.append(buffer, got);
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-        }
-    }
-    ::close(fd);
-    if (!ok) return {FileState::Unreadable};
-#endif
     if (bytes.size() > most) return {FileState::TooLarge};
     return {FileState::Read, std::move(bytes)};
 }
@@ -174,45 +136,34 @@ bool IsPort(const QString& digits) {
     return ok && port >= 1 && port <= 65535;
 }
 
-// True when the DER in a PEM body is one whole SEQUENCE, as a certificate is: a body cut short by a
-// lost line fails here rather than in every query.
-bool IsOneDerSequence(const QByteArray& der) {
-    if (der.size() < 2 || static_cast<unsigned char>(der[0]) != 0x30) return false;
-    const auto first = static_cast<unsigned char>(der[1]);
-    qsizetype header = 2;
-    qint64 length = first;
-    if (first & 0x80) {
-        const int lengthBytes = first & 0x7F;
-        if (lengthBytes < 1 || lengthBytes > 4 || der.size() < 2 + lengthBytes) return false;
-        length = 0;
-        for (int i = 0; i < lengthBytes; ++i) length = length << 8 | static_cast<unsigned char>(der[2 + i]);
-        header += lengthBytes;
-    }
-    return header + length == der.size();
-}
-
 // At least one PEM certificate, and no broken one: libcurl refuses a CA file for one bad block, and
-// then every query would fail. Text around the blocks (a bundle's comments) and other kinds of block
-// are let be, as libcurl lets them be.
+// then every query would fail. Text around the blocks (a bundle's comments) is let be, as libcurl
+// lets it be. A block is taken when its base64 decodes to one DER SEQUENCE of exactly the length
+// its header states: a body that lost a line still decodes, but comes out short.
 bool HoldsPemCertificates(const QByteArray& text) {
     static const QByteArray begin = QByteArrayLiteral("-----BEGIN CERTIFICATE-----");
     static const QByteArray end = QByteArrayLiteral("-----END CERTIFICATE-----");
-    int certificates = 0;
-    qsizetype from = 0;
-    for (qsizetype start; (start = text.indexOf(begin, from)) >= 0;) {
-        const qsizetype bodyStart = start + begin.size();
+    qsizetype from = text.indexOf(begin);
+    if (from < 0) return false;
+    for (; from >= 0; from = text.indexOf(begin, from)) {
+        const qsizetype bodyStart = from + begin.size();
         const qsizetype stop = text.indexOf(end, bodyStart);
         if (stop < 0) return false;
-        QByteArray body = text.mid(bodyStart, stop - bodyStart);
-        body.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-        if (body.isEmpty() || body.size() % 4 != 0) return false;
-        const QByteArray::FromBase64Result der =
-            QByteArray::fromBase64Encoding(body, QByteArray::AbortOnBase64DecodingErrors);
-        if (!der || !IsOneDerSequence(der.decoded)) return false;
-        ++certificates;
+        const auto decoded = QByteArray::fromBase64Encoding(
+            text.mid(bodyStart, stop - bodyStart).simplified().replace(' ', ""),
+            QByteArray::AbortOnBase64DecodingErrors);
+        const QByteArray& der = decoded.decoded;
+        // A certificate is far longer than 127 bytes: its length takes the long form, 1 to 3 bytes.
+        const int lengthBytes = der.size() > 2 ? static_cast<unsigned char>(der[1]) - 0x80 : 0;
+        if (!decoded || lengthBytes < 1 || lengthBytes > 3 || der[0] != '\x30' ||
+            der.size() < 2 + lengthBytes)
+            return false;
+        qsizetype length = 0;
+        for (int i = 0; i < lengthBytes; ++i) length = length << 8 | static_cast<unsigned char>(der[2 + i]);
+        if (2 + lengthBytes + length != der.size()) return false;
         from = stop + end.size();
     }
-    return certificates > 0;
+    return true;
 }
 
 bool AllOf(const QString& text, bool (*test)(QChar)) {
@@ -341,12 +292,12 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
 
     const QString caFileEntry = QStringLiteral("ca_file");
     if (read.Contains(caFileEntry)) {
-        QString caFile = read.Required(caFileEntry);
+        const QString caFile = read.Required(caFileEntry);
         if (!caFile.isEmpty()) {
             // A relative path is taken from the settings file's folder, not from wherever the program
-            // was started.
-            caFile = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(caFile);
-            const FileContents ca = ReadRegularFile(caFile, kMostCaFileBytes);
+            // was started. Read here, once: a file changed or removed later affects no query.
+            const FileContents ca = ReadRegularFile(
+                QDir(QFileInfo(path).absolutePath()).absoluteFilePath(caFile), kMostCaFileBytes);
             if (ca.state == FileState::TooLarge)
                 read.Problem(caFileEntry, QStringLiteral("文件过大(超过 4 MiB),不像是 CA 证书文件"));
             else if (ca.state != FileState::Read)
@@ -355,7 +306,7 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
                 read.Problem(caFileEntry,
                              QStringLiteral("其中没有 PEM 格式的证书(“-----BEGIN CERTIFICATE-----”"
                                             "至“-----END CERTIFICATE-----”),或有一份已损坏"));
-            settings.fetch.caFile = QDir::toNativeSeparators(caFile);
+            settings.fetch.caCertificates = ca.bytes;
         }
     }
 

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -96,14 +95,9 @@ const QByteArray& SystemRoots() {
     return roots;
 }
 
-// Schannel trusts nothing but a CA file it is given. So that the file adds to the system's store,
-// as it does elsewhere, it goes to curl together with the system's roots. Empty when the file
-// cannot be read: curl is then given its name and reports that.
-QByteArray SystemRootsAnd(const QString& caFile) {
-    QFile file(caFile);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray pem = file.readAll();
-    if (pem.isEmpty()) return {};
+// Schannel trusts nothing but the CA certificates it is given. So that they add to the system's
+// store, as they do elsewhere, they go to curl together with the system's roots.
+QByteArray SystemRootsAnd(const QByteArray& pem) {
     return pem + '\n' + SystemRoots();
 }
 #endif
@@ -336,17 +330,16 @@ struct HttpClient::State {
         // Revocation is checked where the certificate names a place to check it; a company proxy's
         // CA names none, and an unreachable list fails no query (as in browsers).
         set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-        const QByteArray trusted = options.caFile.isEmpty() ? QByteArray() : SystemRootsAnd(options.caFile);
+        const QByteArray trusted =
+            options.caCertificates.isEmpty() ? QByteArray() : SystemRootsAnd(options.caCertificates);
+#else
+        // The built-in CA path (the system's store) stays in use beside these; only the built-in
+        // bundle file gives way to them.
+        const QByteArray& trusted = options.caCertificates;
+#endif
         curl_blob trustedBlob{const_cast<char*>(trusted.constData()), static_cast<size_t>(trusted.size()),
                               CURL_BLOB_COPY};
         if (!trusted.isEmpty()) set(CURLOPT_CAINFO_BLOB, &trustedBlob);
-        // curl takes file names as UTF-8 here.
-        const QByteArray caFile = trusted.isEmpty() ? options.caFile.toUtf8() : QByteArray();
-#else
-        // The built-in CA path (the system's store) stays in use beside the extra file.
-        const QByteArray caFile = QFile::encodeName(options.caFile);
-#endif
-        if (!caFile.isEmpty()) set(CURLOPT_CAINFO, caFile.constData());
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>((options.receiveTimeoutMs + 999) / 1000));

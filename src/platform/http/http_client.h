@@ -19,9 +19,9 @@ struct FetchOptions {
     int maxRedirects = 10;         // in a row, where a request may follow them at all
     // Far above any real answer: a larger body, counted after decoding, fails the transfer at once.
     std::size_t maxBodyBytes = std::size_t{64} << 20;
-    // A PEM file of certificates trusted besides the system's store (a company proxy's CA, say);
-    // empty for the system's store alone. Certificates are always verified.
-    QString caFile = {};
+    // PEM certificates trusted besides the system's store (a company proxy's CA, say), read once at
+    // start-up; empty for the system's store alone. Certificates are always verified.
+    QByteArray caCertificates = {};
 };
 
 // A request as it goes out: libcurl adds the Host line first and, for a body, its length.
