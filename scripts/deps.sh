@@ -2,13 +2,13 @@
 # shellcheck shell=bash
 
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libsqlite3-dev libfontconfig-dev
-  ca-certificates fonts-wqy-microhei xvfb xauth librsvg2-bin)
+  ca-certificates fonts-wqy-microhei xvfb xauth librsvg2-bin icoutils)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev clang
   sqlite3 curl desktop-file-utils appstream)
 # The Windows package: MinGW-w64, the tools its libraries' sources build with, Wine to test it, and
 # the host's Qt tools and translations, which the cross build uses as they are.
 WINDOWS_PACKAGES=("${TEST_PACKAGES[@]}" g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine
-  fonts-wine dpkg-dev perl tcl python3 zip unzip icoutils locales xdotool)
+  fonts-wine dpkg-dev perl tcl python3 zip unzip locales xdotool)
 
 install_packages() {
   local missing=()
