@@ -51,6 +51,8 @@ TEST(Startup, FindsHistoryBesideTheProgramWhateverTheCurrentDirectory) {
     EXPECT_NE(out.find("companies=62\n"), std::string::npos) << out;
     EXPECT_NE(out.find("row=1 EA1234567CN\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("message="), std::string::npos) << out;
+    EXPECT_FALSE(QFile::exists(programDir.filePath(QStringLiteral("youjixing.log"))))
+        << "a log file was made with nothing to log";
     // A History.dat in the folder it was started from is not the one it uses.
     yjx::test::MakeHistoryFile(elsewhere.filePath(QStringLiteral("History.dat")).toStdString());
     EXPECT_NE(RunFrom(program, elsewhere.path()).find("row=1 EA1234567CN\n"), std::string::npos);
@@ -79,6 +81,11 @@ TEST(Startup, WithoutHistoryBesideTheProgramItSaysSoAndRunsOn) {
     const std::string out = RunFrom(program, elsewhere.path());
     EXPECT_NE(out.find("message=打开数据库失败,将不能使用历史记录\n"), std::string::npos) << out;
     EXPECT_NE(out.find("companies=62\n"), std::string::npos) << out;
+    // Why, in the log beside the program, for a user to send; nothing in the folder it started from.
+    const std::string log =
+        yjx::test::FileBytes(programDir.filePath(QStringLiteral("youjixing.log")).toStdString());
+    EXPECT_NE(log.find(" youjixing.history "), std::string::npos) << log;
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("youjixing.log"))));
 }
 
 // youjixing.ini beside the program is read once at start-up; one with problems is reported before

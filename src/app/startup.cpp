@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "app/log_file.h"
 #include "app/main_window.h"
 #include "app/program_icon.h"
 #include "platform/ui/controls.h"
@@ -66,6 +67,10 @@ int RunProcess(int argc, char* argv[], Dialogs* dialogs, const std::function<voi
     // reported before the window shows, and the built-in service is used instead.
     SettingsReading settings = ReadTrackingSettings(
         QDir::current().filePath(QString::fromLatin1(kSettingsFileName)), BuiltInTrackingSettings());
+    // From here on every warning also goes to the log file beside History.dat.
+    const TrackingSettings& used = settings.settings;
+    const LogFile log(QDir::current().filePath(QString::fromLatin1(kLogFileName)),
+                      {used.accessKey, used.secret, used.customer, used.phone});
     if (!settings.problems.empty())
         shownWith.MessageBox(SettingsProblemsMessage(settings.problems), MessageKind::Error);
     return RunProgram(app, shownWith, shown, std::move(settings.settings));

@@ -24,7 +24,8 @@ int RunProgram(QApplication& app, Dialogs& dialogs, const std::function<void(Mai
                TrackingSettings tracking = BuiltInTrackingSettings());
 
 // The whole process: the application, youjixing.ini beside the program (when there is one), the
-// steps above, and the end. Without `dialogs` the program's own message boxes are used.
+// log file beside it, the steps above, and the end. Without `dialogs` the program's own message
+// boxes are used.
 int RunProcess(int argc, char* argv[], Dialogs* dialogs = nullptr,
                const std::function<void(MainWindow&)>& shown = {});
 
