@@ -1,11 +1,13 @@
 #include "app/log_file.h"
 
 #include <QDateTime>
+#include <atomic>
 
 namespace yjx {
 namespace {
 
-LogFile* active = nullptr;
+// Read by whichever thread logs.
+std::atomic<LogFile*> active = nullptr;
 // A message raised while a line is being written (by the file functions themselves) must not come
 // back into the file.
 thread_local bool writing = false;
@@ -32,7 +34,7 @@ LogFile::~LogFile() {
 }
 
 void LogFile::Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    LogFile* log = active;
+    LogFile* log = active.load();
     if (!log) return;
     const bool warning = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
     if (warning && !writing) {
