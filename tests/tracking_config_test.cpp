@@ -38,7 +38,7 @@ QByteArray Contents(const QString& path) {
 
 TrackingSettings BuiltIn() {
     TrackingSettings settings{u"api.example.test"_s, u"BUILTINKEY0123"_s};
-    settings.fetch.idleWaitMs = 1234;
+    settings.fetch.connectTimeoutMs = 1234;
     return settings;
 }
 
@@ -67,8 +67,8 @@ TEST_F(TrackingConfigTest, WithoutTheFileTheBuiltInServiceIsUsedAsItIs) {
     EXPECT_EQ(reading.settings.provider, ProviderKind::Classic);
     EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
     EXPECT_EQ(reading.settings.accessKey, u"BUILTINKEY0123"_s);
-    EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
-    EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
+    EXPECT_EQ(reading.settings.fetch.connectTimeoutMs, 1234);
+    EXPECT_TRUE(reading.settings.fetch.caCertificates.isEmpty());
     EXPECT_FALSE(QFile::exists(Path())) << "reading created the file";
 }
 
@@ -131,8 +131,8 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         EXPECT_EQ(reading.settings.id, c.id);
         EXPECT_EQ(reading.settings.secret, c.secret);
         EXPECT_EQ(reading.settings.customer, c.customer);
-        EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
-        EXPECT_EQ(reading.settings.fetch.caFile, c.caFile ? QDir::toNativeSeparators(caFile) : QString());
+        EXPECT_EQ(reading.settings.fetch.connectTimeoutMs, 1234);
+        EXPECT_EQ(reading.settings.fetch.caCertificates, c.caFile ? Contents(caFile) : QByteArray());
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(TrackingConfigTest, EachProblemIsNamedAndTheBuiltInServiceIsUsed) {
         EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
         EXPECT_EQ(reading.settings.accessKey, u"BUILTINKEY0123"_s);
         EXPECT_TRUE(reading.settings.secret.isEmpty());
-        EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
+        EXPECT_TRUE(reading.settings.fetch.caCertificates.isEmpty());
     }
 }
 
@@ -275,8 +275,7 @@ TEST_F(TrackingConfigTest, ACaFileMustHoldWholePemCertificates) {
             ReadTrackingSettings(Write("[tracking]\nca_file = proxy ca.pem\n"), BuiltIn());
         if (c.accepted) {
             EXPECT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
-            EXPECT_EQ(reading.settings.fetch.caFile,
-                      QDir::toNativeSeparators(dir.filePath(QStringLiteral("proxy ca.pem"))));
+            EXPECT_EQ(reading.settings.fetch.caCertificates, c.content);
         } else {
             EXPECT_EQ(Keys(reading), QStringList{u"ca_file"_s});
             if (!reading.problems.empty()) {
@@ -284,7 +283,7 @@ TEST_F(TrackingConfigTest, ACaFileMustHoldWholePemCertificates) {
                           u"其中没有 PEM 格式的证书(“-----BEGIN CERTIFICATE-----”至“-----END "
                           u"CERTIFICATE-----”),或有一份已损坏"_s);
             }
-            EXPECT_TRUE(reading.settings.fetch.caFile.isEmpty());
+            EXPECT_TRUE(reading.settings.fetch.caCertificates.isEmpty());
         }
     }
 }

@@ -355,7 +355,7 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
                 read.Problem(caFileEntry,
                              QStringLiteral("其中没有 PEM 格式的证书(“-----BEGIN CERTIFICATE-----”"
                                             "至“-----END CERTIFICATE-----”),或有一份已损坏"));
-            settings.fetch.caFile = QDir::toNativeSeparators(caFile);
+            settings.fetch.caCertificates = ca.bytes;
         }
     }
 
