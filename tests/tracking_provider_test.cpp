@@ -318,6 +318,7 @@ std::vector<QLatin1StringView> CredentialsOf(ProviderKind kind) {
 // Each answer in turn; whatever it is, no part of a credential of the service is shown or logged.
 void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
     FakeTrackingService fake(test::TestTls());
+    // The receive time-out is the only wait: short here, so that "slower than the wait" ends soon.
     TrackingSettings settings = Settings(kind, fake);
     settings.fetch.receiveTimeoutMs = 1500;
     TrackingService service(settings);
