@@ -500,7 +500,7 @@ TEST(TrackingQuery, QueriesUnderWayTogetherAreEachAnsweredWithTheirId) {
     }
     EXPECT_EQ(described, (std::map<quint64, QString>{{second, u"two"_s}, {third, u"three"_s}}));
     // The first is still waiting on its connection while the others were answered.
-    EXPECT_EQ(fake.Requests().size(), 3u);
+    EXPECT_TRUE(fake.WaitForRequests(3, 5000));
     EXPECT_EQ(fake.ClosedByClient(), 0);
     service.Cancel(first);
     EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the cancelled transfer kept its connection";
