@@ -24,13 +24,13 @@
 namespace yjx {
 namespace {
 
-#define YJX_CURL_FUNCTIONS(X)                                                                         \
-    X(global_init)                                                                                    \
-    X(easy_init)                                                                                      \
-    X(easy_setopt) X(easy_getinfo) X(easy_cleanup) X(easy_strerror) X(slist_append) X(slist_free_all) \
-        X(share_init) X(share_setopt) X(share_cleanup) X(multi_init) X(multi_add_handle)              \
-            X(multi_remove_handle) X(multi_perform) X(multi_poll) X(multi_wakeup) X(multi_info_read)  \
-                X(multi_cleanup)
+// clang-format off
+#define YJX_CURL_FUNCTIONS(X)                                                                   \
+    X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_cleanup) X(easy_strerror) \
+    X(slist_append) X(slist_free_all) X(share_init) X(share_setopt) X(share_cleanup)            \
+    X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll)     \
+    X(multi_wakeup) X(multi_info_read) X(multi_cleanup)
+// clang-format on
 
 // libcurl and the score of libraries it brings are loaded when the first query needs them, not
 // when the program starts: they would add a tenth to the time until the window shows.
