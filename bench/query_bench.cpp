@@ -1,12 +1,12 @@
 // A query as a user sees it: from the press of the query button to the results list painted, in a
 // run of the program started as the program starts (query_child), with History.dat holding each
-// record count given (default 0 1000000) and answers of each line count (default 1000 and 100000)
-// from a loopback fake of the service. The first query of each run, which loads libcurl, is its own
-// figure. The baseline, in the same run and interleaved with it: the curl program fetching the same
-// URL from the same fake (`curl -s -o /dev/null URL`, its start included), and for reference a
-// libcurl GET in this process.
+// record count given (default 0 1000000) and answers of each line count (default 1000 and 20000, the
+// latter near the 1 MiB answer cap) from a loopback fake of the service. The first query of each run,
+// which loads libcurl, is its own figure. The baseline, in the same run and interleaved with it: the
+// curl program fetching the same URL from the same fake (`curl -s -o /dev/null URL`, its start
+// included), and for reference a libcurl GET in this process.
 //
-//   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/query_bench [COUNT...] [--lines=1000,100000]
+//   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/query_bench [COUNT...] [--lines=1000,20000]
 //       [--reps=7] [--queries=4]
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -109,7 +109,7 @@ std::string AskedUrl(const FakeTrackingService& fake) {
 
 int main(int argc, char** argv) {
     yjx::bench::Args args(argc, argv, {0, 1000000});
-    const std::vector<int> lineCounts = args.Ints("lines", {1000, 100000});
+    const std::vector<int> lineCounts = args.Ints("lines", {1000, 20000});
     const int reps = args.Int("reps", 7);
     const int queries = std::max(2, args.Int("queries", 4));
     yjx::bench::UseDisplayOrOffscreen();
@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
         yjx::bench::PrintRow(CurlName(lines), "ms", 1e3);
         yjx::bench::PrintRow(LibcurlName(lines), "ms", 1e3, CurlName(lines));
         for (const auto& [records, program] : programs) {
-            // A thousand lines as fast as curl alone; a hundred thousand (no real answer is that long)
-            // within two frames of the press, 33 ms, shown beside the figure.
+            // A thousand lines as fast as curl alone; twenty thousand (no real answer is that long) within
+            // two frames of the press, 33 ms, shown beside the figure.
             const double target = lines <= 1000 ? 1.0 : 0;
             for (const char* which : {"first", "later"})
                 yjx::bench::PrintRow(ProgramName(which, lines, records), "ms", 1e3, CurlName(lines), target);

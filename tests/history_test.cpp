@@ -1,6 +1,7 @@
 // Keeping queries in History.dat and using them again: the real window, real files, the fake service.
 #include <QApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -32,7 +33,7 @@ protected:
     void Query(MainWindow& window, const char* company, const char* number) {
         SelectCompany(window, company);
         window.queryPage->numberEdit->setText(QString::fromUtf8(number));
-        window.queryPage->onQueryClicked();
+        EXPECT_TRUE(PressQuery(window));
     }
 
     std::string Column(const char* field) {
@@ -156,7 +157,7 @@ TEST_F(HistoryTest, DoubleClickingARowRunsExactlyThatRowsQuery) {
     for (const int row : {2, 0, 1}) {
         SCOPED_TRACE(row);
         Select(*window, row);
-        window->historyPage->RequeryFromHistory();
+        ASSERT_TRUE(RequerySelected(*window));
         const std::string code = row == 0 ? "ems" : row == 1 ? "shunfeng" : "ups";
         const std::string number = row == 0 ? "EA111111111CN" : row == 1 ? "222222222222" : "1Z3333333333";
         const std::string company = row == 0 ? "EMS快递" : row == 1 ? "顺丰快递" : "UPS";
@@ -172,7 +173,9 @@ TEST_F(HistoryTest, DoubleClickingARowRunsExactlyThatRowsQuery) {
     Select(*window, 1);
     const QRect rowRect =
         window->historyPage->historyList->visualRect(window->historyPage->historyList->model()->index(1, 1));
+    QSignalSpy finished(window->queryPage, &QueryPage::queryFinished);
     QTest::mouseDClick(window->historyPage->historyList->viewport(), Qt::LeftButton, {}, rowRect.center());
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(service.Requests().back().rfind("GET /?com=shunfeng&nu=222222222222&", 0), 0u);
 }
 
@@ -186,7 +189,7 @@ TEST_F(HistoryTest, AFailedRequeryLeavesTheWindowAsItWas) {
     window->queryPage->numberEdit->setText(QStringLiteral("typed"));
     Select(*window, 0);
     service.Queue(FakeReply::Body("not an answer"));
-    window->historyPage->RequeryFromHistory();
+    ASSERT_TRUE(RequerySelected(*window));
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
     EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t|earlier"});
     EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("typed"));
@@ -347,40 +350,44 @@ TEST_F(HistoryTest, ALockedHistoryReportsTheSaveAsFailed) {
 TEST_F(HistoryTest, ARequeryShowsTheRecordPickedEvenWhenItGoesWhileTheQueryWaits) {
     ThreeRecords();
     auto window = StartAt();
-    service.Queue(FakeReply::Body("t  slow answer", 200, 600));
+    service.Queue(FakeReply::Body("t  answer"));
     Select(*window, 1);
-    QTimer::singleShot(100, window.get(), [&] {
-        dialogs.answers = {Answer::Yes};
-        window->historyPage->DeleteAllHistory();
-    });
+    QSignalSpy finished(window->queryPage, &QueryPage::queryFinished);
     window->historyPage->RequeryFromHistory();
+    // Its answer is handed over only once the event loop runs again: everything goes before.
+    dialogs.answers = {Answer::Yes};
+    window->historyPage->DeleteAllHistory();
+    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{"你确定删除所有记录?", "全部删除成功"}));
-    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t|slow answer"});
+    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"t|answer"});
     EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("顺丰快递    222222222222"));
     EXPECT_EQ(window->tabs->currentIndex(), 0);
-    EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
 }
 
-// A re-query run while a press waits shows its newer answer; the press's answer, older by then, is
-// dropped: not shown over it and not offered for saving.
-TEST_F(HistoryTest, ARequeryWhileAPressWaitsKeepsTheNewerAnswer) {
+// A re-query while a press waits supersedes it: the press's transfer stops, and its answer is
+// neither shown over the re-query's nor offered for saving.
+TEST_F(HistoryTest, ARequeryWhileAPressWaitsSupersedesIt) {
     ThreeRecords();
     auto window = StartAt();
-    service.Queue(FakeReply::Body("t  first press", 200, 600));
+    service.Queue(FakeReply::Never());
     SelectCompany(*window, "中通快递");
     window->queryPage->numberEdit->setText(QStringLiteral("ZT123456"));
+    window->queryPage->QueryClicked();
+    ASSERT_TRUE(service.WaitForRequests(1, 5000));
     // While the press waits, a history row is re-queried (which rewrites the edit box) and another
     // company is picked.
-    QTimer::singleShot(100, window.get(), [&] {
-        Select(*window, 0);
-        window->historyPage->RequeryFromHistory();
-        SelectCompany(*window, "UPS");
-    });
-    window->queryPage->onQueryClicked();
+    Select(*window, 0);
+    QSignalSpy finished(window->queryPage, &QueryPage::queryFinished);
+    window->historyPage->RequeryFromHistory();
+    SelectCompany(*window, "UPS");
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(service.WaitForClosedByClient(1, 5000)) << "the press's transfer went on";
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Messages().front();
     EXPECT_EQ(Column("id"), "1,2,3");
     EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"2013-06-09|已签收"});
     EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("EMS快递    EA111111111CN"));
+    EXPECT_EQ(finished.size(), 1);
 }
 
 }  // namespace
@@ -438,8 +445,7 @@ TEST_F(HistoryFileTest, ARequeryAsksForTheNumberOfTheRowPicked) {
     // Another copy of the program deleted the first record and renumbered: ids no longer match rows.
     test::RunSql(cwd.Path("History.dat"),
                  "DELETE FROM records WHERE rowid = 1; UPDATE records SET id = id - 1");
-    window->historyPage->RequeryFromHistory();
-    ASSERT_TRUE(service.WaitForRequests(1, 2000));
+    ASSERT_TRUE(RequerySelected(*window));
     EXPECT_NE(service.Requests()[0].find("&nu=222222222222&"), std::string::npos) << service.Requests()[0];
     EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("顺丰快递    222222222222"));
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/ui/controls.h"
+#include "support/tracking_answer.h"
 #include "support/window_fixture.h"
 
 namespace yjx {
@@ -39,10 +40,7 @@ protected:
         settings.id = "102030";
         settings.secret = kind == ProviderKind::Kuaidi100 ? kKey : "3f1c0a9e";
         settings.customer = kCustomer;
-        settings.fetch.idleWaitMs = 5000;
-        QFile ca(QString::fromStdString(test::TestCaFile()));
-        EXPECT_TRUE(ca.open(QIODevice::ReadOnly));
-        settings.fetch.caCertificates = ca.readAll();
+        settings.fetch.caCertificates = test::TestCaCertificates();
         settings.unixClock = [] { return std::int64_t{1717171717}; };
         return settings;
     }
@@ -58,7 +56,7 @@ protected:
     void Query(MainWindow& window, const char* company, const char* number) {
         SelectCompany(window, company);
         window.queryPage->numberEdit->setText(QString::fromUtf8(number));
-        window.queryPage->onQueryClicked();
+        EXPECT_TRUE(PressQuery(window));
     }
 
     std::optional<FakeTrackingService> secure;
@@ -103,7 +101,7 @@ TEST_F(ProviderWindowTest, ARefusalShowsTheServicesReasonOnASecondLineAndKeepsTh
           "查询失败,请重试!\n查询接口要求转到其他地址,为免泄露密钥已拒绝"}) {
         SCOPED_TRACE(shown);
         dialogs.shown.clear();
-        window->queryPage->onQueryClicked();
+        ASSERT_TRUE(PressQuery(*window));
         EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{shown});
         ASSERT_FALSE(dialogs.shown.empty());
         EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
@@ -142,7 +140,7 @@ TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
     window->tabs->setCurrentIndex(1);
     window->historyPage->historyList->SetSelectedRow(0);
     dialogs.shown.clear();
-    window->historyPage->RequeryFromHistory();
+    ASSERT_TRUE(RequerySelected(*window));
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(window->tabs->currentIndex(), 0);
     EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"2024-05-02 18:00:00|已签收"});
@@ -155,7 +153,7 @@ TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
     secure->Queue(FakeReply::Json(R"({"result":false,"returnCode":"503","message":"验证签名失败"})"));
     window->tabs->setCurrentIndex(1);
     window->historyPage->historyList->SetSelectedRow(0);
-    window->historyPage->RequeryFromHistory();
+    ASSERT_TRUE(RequerySelected(*window));
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!\n验证签名失败"});
 
     dialogs.shown.clear();

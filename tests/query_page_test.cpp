@@ -1,5 +1,6 @@
 // Pressing "查询": the checks, the query against the loopback fake, and the results list.
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -58,8 +59,8 @@ TEST_F(QueryPageTest, ChecksTheSelectionFirstThenTheLengthInBytes) {
         window->queryPage->numberEdit->setText(QString::fromUtf8(c.number));
         window->queryPage->queryButton->setFocus();
         dialogs.shown.clear();
-        window->queryPage->onQueryClicked();
         if (c.message) {
+            window->queryPage->QueryClicked();
             ASSERT_FALSE(dialogs.shown.empty());
             EXPECT_EQ((dialogs.shown[0].text).toStdString(), c.message);
             EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
@@ -67,6 +68,7 @@ TEST_F(QueryPageTest, ChecksTheSelectionFirstThenTheLengthInBytes) {
                 EXPECT_EQ(QApplication::focusWidget(), window->queryPage->numberEdit);
             }
         } else {
+            ASSERT_TRUE(PressQuery(*window));
             ++sent;
             EXPECT_EQ(window->queryPage->resultList->RowCount(), 1);
         }
@@ -106,12 +108,13 @@ TEST_F(QueryPageTest, ANumberOver256BytesIsRefusedAndOneOf256IsSentWhole) {
         window->queryPage->queryButton->setFocus();
         dialogs.shown.clear();
         const std::size_t before = service.Requests().size();
-        window->queryPage->onQueryClicked();
         if (c.sent) {
+            ASSERT_TRUE(PressQuery(*window));
             ASSERT_EQ(service.Requests().size(), before + 1);
             EXPECT_NE(service.Requests().back().find("&nu=" + gbk::Encode(c.number).toStdString() + "&id="),
                       std::string::npos);
         } else {
+            window->queryPage->QueryClicked();
             EXPECT_EQ(service.Requests().size(), before);
             EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"快递单号的长度不能超过256"});
             ASSERT_FALSE(dialogs.shown.empty());
@@ -133,7 +136,7 @@ TEST_F(QueryPageTest, TheCompanyCodeFollowsTheEntrysItemValue) {
                                                           {"UPS", "ups"}}) {
         SCOPED_TRACE(name);
         SelectCompany(*window, name);
-        window->queryPage->onQueryClicked();
+        ASSERT_TRUE(PressQuery(*window));
         EXPECT_EQ(service.Requests().back().rfind("GET /?com=" + code + "&nu=EA123456789CN&", 0), 0u);
     }
 }
@@ -149,14 +152,14 @@ TEST_F(QueryPageTest, AnAnswerReplacesTheRowsAndScrollsToTheLast) {
     window->queryPage->queryButton->setFocus();
     QWidget* focusBefore = window->focusWidget();
 
-    window->queryPage->onQueryClicked();
+    ASSERT_TRUE(PressQuery(*window));
     ReportList* list = window->queryPage->resultList;
     ASSERT_EQ(list->RowCount(), 40);
     const QRect last = list->visualRect(list->model()->index(39, 0));
     EXPECT_TRUE(list->viewport()->rect().contains(last)) << "the last row is not in view";
     EXPECT_FALSE(list->viewport()->rect().intersects(list->visualRect(list->model()->index(0, 0))));
 
-    window->queryPage->onQueryClicked();
+    ASSERT_TRUE(PressQuery(*window));
     EXPECT_EQ(Rows(*list),
               (std::vector<std::string>{"2013-06-01|step 1", "2013-06-02|step 2", "2013-06-03|step 3"}));
     EXPECT_TRUE(dialogs.Messages() ==
@@ -165,7 +168,7 @@ TEST_F(QueryPageTest, AnAnswerReplacesTheRowsAndScrollsToTheLast) {
     // Failures keep what was shown: an error page, and an answer broken halfway.
     for (int failure = 0; failure < 2; ++failure) {
         dialogs.shown.clear();
-        window->queryPage->onQueryClicked();
+        ASSERT_TRUE(PressQuery(*window));
         EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
         EXPECT_EQ(list->RowCount(), 3);
     }
@@ -194,8 +197,9 @@ TEST_F(QueryPageTest, TheResultsListShowsLongTextsShortenedAndMarkupAsText) {
         {"exactly the limit", QString(n, 'a'), QString(n, 'a')},
         {"one character over", QString(n + 1, 'a'), QString(n, 'a') + ellipsis},
         {"four-byte characters", box.repeated(n + 1), box.repeated(n / 2) + ellipsis},
-        {"a Chinese line of 10 MB", QString(5 << 20, QChar(0x4E2D)), QString(n, QChar(0x4E2D)) + ellipsis},
-        {"a line of 10 MB", QString(10 << 20, '1'), QString(n, '1') + ellipsis},
+        // Within the answer's size cap together.
+        {"a Chinese line of 400 KB", QString(200000, QChar(0x4E2D)), QString(n, QChar(0x4E2D)) + ellipsis},
+        {"a line of 300 KB", QString(300000, '1'), QString(n, '1') + ellipsis},
     };
     QByteArray body;
     for (const auto& c : cases) body += "t  " + gbk::Encode(c.text) + "\r\n";
@@ -203,7 +207,7 @@ TEST_F(QueryPageTest, TheResultsListShowsLongTextsShortenedAndMarkupAsText) {
     auto window = Start();
     SelectCompany(*window, "EMS快递");
     window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
-    window->queryPage->onQueryClicked();
+    ASSERT_TRUE(PressQuery(*window));
     ReportList* list = window->queryPage->resultList;
     ASSERT_EQ(list->RowCount(), static_cast<int>(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -214,75 +218,107 @@ TEST_F(QueryPageTest, TheResultsListShowsLongTextsShortenedAndMarkupAsText) {
     EXPECT_FALSE(list->viewport()->grab().isNull());
 }
 
-// The inner press runs to its end inside the outer one's wait; the outer answer, older than the one
-// on screen by then, is dropped: neither shown nor offered for saving.
-TEST_F(QueryPageTest, ASecondPressWhileTheFirstWaitsKeepsTheNewerAnswer) {
-    service.Queue(FakeReply::Body("outer  first press", 200, 800));
-    service.Queue(FakeReply::Body("inner  second press"));
+// The window stays live while a query waits: a second press supersedes the first, whose transfer
+// stops and whose answer is neither shown nor offered for saving.
+TEST_F(QueryPageTest, ASecondPressWhileTheFirstWaitsSupersedesIt) {
+    service.Queue(FakeReply::Never());
+    service.Queue(FakeReply::Body("second  press"));
     auto window = Start();
+    QSignalSpy finished(window->queryPage, &QueryPage::queryFinished);
     SelectCompany(*window, "EMS快递");
     window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
-    std::vector<std::string> rowsAfterInner;
-    QTimer::singleShot(150, window.get(), [&] {
-        window->queryPage->onQueryClicked();
-        rowsAfterInner = Rows(*window->queryPage->resultList);
-    });
-    window->queryPage->onQueryClicked();
-    EXPECT_EQ(rowsAfterInner, std::vector<std::string>{"inner|second press"});
-    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"inner|second press"});
+    window->queryPage->QueryClicked();
+    ASSERT_TRUE(service.WaitForRequests(1, 5000));
+    EXPECT_TRUE(window->queryPage->queryButton->isEnabled());
+    window->queryPage->numberEdit->setText(QStringLiteral("EA987654321CN"));
+    ASSERT_TRUE(PressQuery(*window));
+    EXPECT_TRUE(service.WaitForClosedByClient(1, 5000)) << "the first press's transfer went on";
+    EXPECT_EQ(Rows(*window->queryPage->resultList), std::vector<std::string>{"second|press"});
     EXPECT_EQ(service.Requests().size(), 2u);
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"是否保存该单号记录"});
+    EXPECT_EQ(finished.size(), 1);
 }
 
-TEST_F(QueryPageTest, AWaitThatGivesUpIsAFailedQuery) {
-    service.SetDefault(FakeReply::Never());
-    auto window = Start(300);
-    SelectCompany(*window, "EMS快递");
-    window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
-    window->queryPage->onQueryClicked();
-    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
-    EXPECT_TRUE(service.WaitForClosedByClient(1, 5000));
+// A number kept in History.dat by another program is held to the limits a typed one meets, and the
+// user hears the same.
+TEST_F(QueryPageTest, ARequeryIsHeldToTheLimitsOfATypedNumber) {
+    service.SetDefault(FakeReply::Body("t  d"));
+    auto window = Start();
+    struct Case {
+        const char* name;
+        QString number;
+        const char* message;  // nullptr: the query is sent
+    };
+    const std::vector<Case> cases = {
+        {"5 bytes", QStringLiteral("12345"), "快递单号的长度必须大于5"},
+        {"50,004 characters", QString(50004, '1'), "快递单号的长度不能超过256"},
+        {"257 bytes", QString(257, '1'), "快递单号的长度不能超过256"},
+        {"256 bytes", QString(256, '1'), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        const std::size_t before = service.Requests().size();
+        if (c.message) {
+            window->queryPage->Requery(QStringLiteral("EMS快递"), QStringLiteral("ems"), c.number);
+            EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{c.message});
+            ASSERT_FALSE(dialogs.shown.empty());
+            EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+            EXPECT_EQ(service.Requests().size(), before);
+        } else {
+            QSignalSpy finished(window->queryPage, &QueryPage::queryFinished);
+            window->queryPage->Requery(QStringLiteral("EMS快递"), QStringLiteral("ems"), c.number);
+            ASSERT_TRUE(finished.wait(30000));
+            EXPECT_EQ(service.Requests().size(), before + 1);
+            EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("EMS快递    ") + c.number);
+        }
+    }
 }
 
 // Every step would read, but the whole is over the cap once inflated.
 TEST_F(QueryPageTest, AnAnswerOverTheSizeCapIsAFailedQueryThatKeepsTheRows) {
     service.Queue(FakeReply::Body(Answer(2)));
-    service.Queue(FakeReply::Encoded(Answer(5000), "gzip"));
-    TrackingSettings tracking = Tracking();
-    tracking.fetch.maxBodyBytes = 1 << 16;
-    MainWindow window(dialogs, tracking);
-    window.OnCreated();
-    window.show();
-    SelectCompany(window, "EMS快递");
-    window.queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
-    window.queryPage->onQueryClicked();
-    ASSERT_EQ(window.queryPage->resultList->RowCount(), 2);
+    service.Queue(FakeReply::Encoded(Answer(60000), "gzip"));  // over 1 MiB once inflated
+    auto window = Start();
+    SelectCompany(*window, "EMS快递");
+    window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
+    ASSERT_TRUE(PressQuery(*window));
+    ASSERT_EQ(window->queryPage->resultList->RowCount(), 2);
     dialogs.shown.clear();
-    window.queryPage->onQueryClicked();
+    ASSERT_TRUE(PressQuery(*window));
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!"});
-    EXPECT_EQ(Rows(*window.queryPage->resultList),
+    EXPECT_EQ(Rows(*window->queryPage->resultList),
               (std::vector<std::string>{"2013-06-01|step 1", "2013-06-02|step 2"}));
 }
 
 TEST_F(QueryPageTest, ClosingTheWindowWhileAQueryWaitsEndsTheProgramQuietly) {
     service.SetDefault(FakeReply::Never());
-    bool queryReturned = false;
     const int rc = RunProgram(
         *qApp, dialogs,
         [&](MainWindow& window) {
             SelectCompany(window, "EMS快递");
             window.queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
-            QTimer::singleShot(0, &window, [&] {
-                window.queryPage->onQueryClicked();
-                queryReturned = true;
-            });
-            QTimer::singleShot(300, &window, &QWidget::close);
+            window.queryPage->QueryClicked();
+            ASSERT_TRUE(service.WaitForRequests(1, 5000));
+            QTimer::singleShot(0, &window, &QWidget::close);
         },
-        Tracking(60000));
+        Tracking());
     EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(queryReturned);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Messages().front();
     EXPECT_TRUE(service.WaitForClosedByClient(1, 5000));
+}
+
+// The window going away stops its transfers at once; it waits for no server.
+TEST_F(QueryPageTest, DestroyingTheWindowWhileAQueryWaitsStopsItsTransfer) {
+    service.SetDefault(FakeReply::Never());
+    auto window = Start();
+    SelectCompany(*window, "EMS快递");
+    window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
+    window->queryPage->QueryClicked();
+    ASSERT_TRUE(service.WaitForRequests(1, 5000));
+    window.reset();
+    EXPECT_TRUE(service.WaitForClosedByClient(1, 5000));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Messages().front();
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ QByteArray Contents(const QString& path) {
 
 TrackingSettings BuiltIn() {
     TrackingSettings settings{u"api.example.test"_s, u"BUILTINKEY0123"_s};
-    settings.fetch.idleWaitMs = 1234;
+    settings.fetch.connectTimeoutMs = 1234;
     return settings;
 }
 
@@ -67,7 +67,7 @@ TEST_F(TrackingConfigTest, WithoutTheFileTheBuiltInServiceIsUsedAsItIs) {
     EXPECT_EQ(reading.settings.provider, ProviderKind::Classic);
     EXPECT_EQ(reading.settings.host, u"api.example.test"_s);
     EXPECT_EQ(reading.settings.accessKey, u"BUILTINKEY0123"_s);
-    EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
+    EXPECT_EQ(reading.settings.fetch.connectTimeoutMs, 1234);
     EXPECT_TRUE(reading.settings.fetch.caCertificates.isEmpty());
     EXPECT_FALSE(QFile::exists(Path())) << "reading created the file";
 }
@@ -131,7 +131,7 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         EXPECT_EQ(reading.settings.id, c.id);
         EXPECT_EQ(reading.settings.secret, c.secret);
         EXPECT_EQ(reading.settings.customer, c.customer);
-        EXPECT_EQ(reading.settings.fetch.idleWaitMs, 1234);
+        EXPECT_EQ(reading.settings.fetch.connectTimeoutMs, 1234);
         EXPECT_EQ(reading.settings.fetch.caCertificates, c.caFile ? Contents(caFile) : QByteArray());
     }
 }

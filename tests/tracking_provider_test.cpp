@@ -23,6 +23,7 @@
 #include "support/fake_tracking_service.h"
 #include "support/log_capture.h"
 #include "support/qt_print.h"
+#include "support/tracking_answer.h"
 #include "tracking/courier_table.h"
 #include "tracking/json_answer.h"
 #include "tracking/kuaidi100_provider.h"
@@ -68,26 +69,19 @@ std::string SecondMd5(const std::string& bytes, bool upper) {
     return out;
 }
 
-QByteArray FileBytes(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-    return file.readAll();
-}
-
-TrackingSettings Settings(ProviderKind kind, const std::string& host, int idleWaitMs = 5000) {
+TrackingSettings Settings(ProviderKind kind, const std::string& host) {
     TrackingSettings settings{QString::fromStdString(host), QString()};
     settings.provider = kind;
     settings.id = QString::fromLatin1(kId);
     settings.secret = QString::fromLatin1(kind == ProviderKind::Kuaidi100 ? kKey : kSecret);
     settings.customer = QString::fromLatin1(kCustomer);
-    settings.fetch.idleWaitMs = idleWaitMs;
-    settings.fetch.caCertificates = FileBytes(test::TestCaFile());
+    settings.fetch.caCertificates = test::TestCaCertificates();
     settings.unixClock = [] { return kNow; };
     return settings;
 }
 
-TrackingSettings Settings(ProviderKind kind, const FakeTrackingService& fake, int idleWaitMs = 5000) {
-    return Settings(kind, fake.Host(), idleWaitMs);
+TrackingSettings Settings(ProviderKind kind, const FakeTrackingService& fake) {
+    return Settings(kind, fake.Host());
 }
 
 // The request line's target and the header lines after Host, in order.
@@ -147,7 +141,7 @@ TEST(IckdSignedRequest, IsTheDocumentedGetWithTheSignOverSecretNumberAndTimestam
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(service.TrackingQuery(u"yuantong"_s, QString::fromStdString(cases[i].number)).Found());
+        ASSERT_TRUE(test::AnswerTo(service, u"yuantong"_s, QString::fromStdString(cases[i].number)).Found());
         ASSERT_EQ(fake.Requests().size(), i + 1);
         const Head head = ParseHead(fake.Requests()[i]);
         EXPECT_EQ(head.method, "GET");
@@ -177,7 +171,7 @@ TEST(IckdSignedRequest, TheTimestampComesFromTheInjectedClock) {
     settings.unixClock = [&now] { return now++; };
     TrackingService service(settings);
     for (const std::int64_t expected : {1600000000, 1600000001}) {
-        ASSERT_TRUE(service.TrackingQuery(u"ems"_s, u"EA123456789CN"_s).Found());
+        ASSERT_TRUE(test::AnswerTo(service, u"ems"_s, u"EA123456789CN"_s).Found());
         const auto fields = FormFields(ParseHead(fake.Requests().back()).target.substr(2));
         const std::map<std::string, std::string> byName(fields.begin(), fields.end());
         EXPECT_EQ(byName.at("timestamp"), std::to_string(expected));
@@ -207,7 +201,7 @@ TEST(Kuaidi100Request, IsTheDocumentedFormPostSignedOverParamKeyAndCustomer) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(service.TrackingQuery(cases[i].classicCode, cases[i].number).Found());
+        ASSERT_TRUE(test::AnswerTo(service, cases[i].classicCode, cases[i].number).Found());
         ASSERT_EQ(fake.Requests().size(), i + 1);
         const Head head = ParseHead(fake.Requests()[i]);
         EXPECT_EQ(head.method, "POST");
@@ -240,7 +234,7 @@ TEST(Kuaidi100Request, ThePhoneNumberGoesOnlyWith顺丰And中通) {
         const QString code = courier.kuaidi100Code.toString();
         if (code.isEmpty()) continue;  // nothing is sent for a courier 快递100 does not carry
         SCOPED_TRACE(courier.name.toString().toStdString());
-        ASSERT_TRUE(service.TrackingQuery(courier.code.toString(), u"SF1234567890"_s).Found());
+        ASSERT_TRUE(test::AnswerTo(service, courier.code.toString(), u"SF1234567890"_s).Found());
         ASSERT_EQ(fake.Bodies().size(), static_cast<std::size_t>(++sent));
         const std::string body = fake.Bodies().back();
         std::string param;
@@ -281,7 +275,7 @@ TEST(Kuaidi100Answer, ARefused顺丰Or中通QueryWithoutAPhoneSaysToSetOne) {
         TrackingSettings settings = Settings(ProviderKind::Kuaidi100, fake);
         settings.phone = c.phone;
         const TrackingResult result =
-            TrackingService(settings).TrackingQuery(c.classicCode, u"SF1234567890"_s);
+            test::AnswerTo(TrackingService(settings), c.classicCode, u"SF1234567890"_s);
         EXPECT_FALSE(result.Found());
         EXPECT_EQ(result.shownReason, c.shown);
     }
@@ -291,7 +285,7 @@ TEST(ProviderRequest, ACompanyTheServiceLacksSendsNothing) {
     YJX_SKIP_WITHOUT_TLS_FAKE();
     FakeTrackingService fake(test::TestTls());
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
-    const TrackingResult result = service.TrackingQuery(u"fengda"_s, u"123456789"_s);
+    const TrackingResult result = test::AnswerTo(service, u"fengda"_s, u"123456789"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Unserved);
     EXPECT_EQ(result.shownReason, u"当前的查询接口(快递100)不支持查询该快递公司"_s);
     EXPECT_TRUE(fake.Requests().empty());
@@ -323,11 +317,14 @@ std::vector<QLatin1StringView> CredentialsOf(ProviderKind kind) {
 // Each answer in turn; whatever it is, no part of a credential of the service is shown or logged.
 void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
     FakeTrackingService fake(test::TestTls());
-    TrackingService service(Settings(kind, fake, 1500));
+    // The receive time-out is the only wait: short here, so that "slower than the wait" ends soon.
+    TrackingSettings settings = Settings(kind, fake);
+    settings.fetch.receiveTimeoutMs = 1500;
+    TrackingService service(settings);
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(c.reply);
-        const TrackingResult result = service.TrackingQuery(u"yuantong"_s, u"7151900624"_s);
+        const TrackingResult result = test::AnswerTo(service, u"yuantong"_s, u"7151900624"_s);
         EXPECT_EQ(result.outcome, c.outcome) << result.reason.toStdString();
         std::vector<std::string> steps;
         QStringList texts{result.shownReason, result.reason};
@@ -472,7 +469,7 @@ TEST(Kuaidi100Answer, ReadsStepsAndEveryDocumentedFailure) {
              found,
              {"t|c"},
              ""},
-            {"an answer slower than the wait", FakeReply::Json("{}", 200, 5000), failed, {}, ""},
+            {"an answer slower than the wait", FakeReply::Json("{}", 200, 10000), failed, {}, ""},
         });
 }
 
@@ -872,7 +869,7 @@ TEST(ProviderAnswer, AVeryLongServiceMessageIsShortened) {
     TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
     fake.Queue(FakeReply::Json(R"({"result":false,"returnCode":"400","message":")" + std::string(5000, 'x') +
                                R"("})"));
-    const TrackingResult result = service.TrackingQuery(u"ems"_s, u"EA123456789CN"_s);
+    const TrackingResult result = test::AnswerTo(service, u"ems"_s, u"EA123456789CN"_s);
     EXPECT_EQ(result.shownReason, QString(kShownCharacters, u'x') + u'…');
 }
 
@@ -886,20 +883,20 @@ TEST(ProviderTls, AnUntrustedOrSilentServerIsAFailedQueryNotAHang) {
 
     TrackingSettings untrusted = Settings(ProviderKind::Kuaidi100, fake);
     untrusted.fetch.caCertificates.clear();
-    TrackingResult result = TrackingService(untrusted).TrackingQuery(u"ems"_s, u"EA123456789CN"_s);
+    TrackingResult result = test::AnswerTo(TrackingService(untrusted), u"ems"_s, u"EA123456789CN"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
     EXPECT_TRUE(result.reason.contains(u"transfer failed"_s)) << result.reason.toStdString();
     EXPECT_TRUE(fake.Requests().empty()) << "a request went to a server whose certificate failed";
     EXPECT_TRUE(fake.WaitForFailedHandshakes(1, 5000)) << "the certificate was not refused in the handshake";
 
-    EXPECT_TRUE(TrackingService(Settings(ProviderKind::Kuaidi100, fake))
-                    .TrackingQuery(u"ems"_s, u"EA123456789CN"_s)
-                    .Found());
+    EXPECT_TRUE(
+        test::AnswerTo(TrackingService(Settings(ProviderKind::Kuaidi100, fake)), u"ems"_s, u"EA123456789CN"_s)
+            .Found());
 
     fake.StallHandshakes(true);
-    TrackingSettings silent = Settings(ProviderKind::Kuaidi100, fake, 60000);
+    TrackingSettings silent = Settings(ProviderKind::Kuaidi100, fake);
     silent.fetch.connectTimeoutMs = 300;
-    result = TrackingService(silent).TrackingQuery(u"ems"_s, u"EA123456789CN"_s);
+    result = test::AnswerTo(TrackingService(silent), u"ems"_s, u"EA123456789CN"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
     EXPECT_TRUE(result.reason.contains(u"transfer failed"_s)) << result.reason.toStdString();
     EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000));
@@ -913,9 +910,9 @@ TEST(ProviderTls, ARedirectFromHttpsToPlainHttpIsNotFollowed) {
         FakeReply::Json(R"({"message":"ok","status":"200","data":[{"time":"t","context":"c"}]})"));
     FakeTrackingService fake(test::TestTls());
     fake.SetDefault(FakeReply::Redirect("http://" + plain.Host() + "/poll/query.do"));
-    EXPECT_FALSE(TrackingService(Settings(ProviderKind::Kuaidi100, fake))
-                     .TrackingQuery(u"ems"_s, u"EA123456789CN"_s)
-                     .Found());
+    EXPECT_FALSE(
+        test::AnswerTo(TrackingService(Settings(ProviderKind::Kuaidi100, fake)), u"ems"_s, u"EA123456789CN"_s)
+            .Found());
     EXPECT_EQ(fake.Requests().size(), 1u);
     EXPECT_TRUE(plain.Requests().empty());
 }
@@ -949,7 +946,7 @@ TEST(ProviderRedirect, NoRedirectIsFollowedAndTheFailureSaysSo) {
         fake.SetDefault(c.reply);
         TrackingService service(Settings(c.kind, fake));
         test::LogCapture log("youjixing.tracking");
-        const TrackingResult result = service.TrackingQuery(u"yuantong"_s, u"7151900624"_s);
+        const TrackingResult result = test::AnswerTo(service, u"yuantong"_s, u"7151900624"_s);
         EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
         EXPECT_EQ(result.shownReason, u"查询接口要求转到其他地址,为免泄露密钥已拒绝"_s);
         EXPECT_EQ(fake.Requests().size(), ++asked);
@@ -996,7 +993,7 @@ TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
         if (!c.trusted) settings.fetch.caCertificates.clear();
         TrackingService service(settings);
         test::LogCapture log("youjixing.tracking");
-        EXPECT_FALSE(service.TrackingQuery(c.company, u"7151900624"_s).Found());
+        EXPECT_FALSE(test::AnswerTo(service, c.company, u"7151900624"_s).Found());
         const QStringList messages = log.Messages();
         ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
         EXPECT_TRUE(messages[0].startsWith(u"warning: "_s)) << messages[0].toStdString();
@@ -1028,7 +1025,8 @@ protected:
     // verification (not for a failed connection), and one warning that says so.
     static void ExpectUntrusted(const TrackingSettings& settings) {
         test::LogCapture log("youjixing.tracking");
-        const TrackingResult result = TrackingService(settings).TrackingQuery(u"yuantong"_s, u"7151900624"_s);
+        const TrackingResult result =
+            test::AnswerTo(TrackingService(settings), u"yuantong"_s, u"7151900624"_s);
         EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
         EXPECT_TRUE(result.steps.empty());
         EXPECT_TRUE(result.reason.startsWith(u"transfer failed: SSL peer certificate"_s))
@@ -1039,8 +1037,8 @@ protected:
     }
 
     static void ExpectTheFakesSteps(const std::string& host) {
-        const TrackingResult result = TrackingService(Settings(ProviderKind::Kuaidi100, host))
-                                          .TrackingQuery(u"yuantong"_s, u"7151900624"_s);
+        const TrackingResult result = test::AnswerTo(TrackingService(Settings(ProviderKind::Kuaidi100, host)),
+                                                     u"yuantong"_s, u"7151900624"_s);
         ASSERT_TRUE(result.Found()) << result.reason.toStdString();
         EXPECT_EQ(Steps(result), (std::vector<std::string>{"2024-05-01 09:12:00|【深圳】快件已揽收",
                                                            "2024-05-02 11:30:00|快件到达【北京转运中心】",
@@ -1058,7 +1056,7 @@ TEST_F(WindowsTls, WithTheTestCaAsCaFileTheFakesStepsArrive) {
 // certificate, which is no CA.
 TEST_F(WindowsTls, ACaFileWithoutTheFakesCaLeavesItsCertificateUntrusted) {
     TrackingSettings settings = Settings(ProviderKind::Kuaidi100, "localhost:" + port);
-    settings.fetch.caCertificates = FileBytes(test::TestTls().certificateFile);
+    settings.fetch.caCertificates = test::PemOf(test::TestTls().certificateFile);
     ExpectUntrusted(settings);
 }
 

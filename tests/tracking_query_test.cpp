@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
-#include <QTimer>
+#include <QSet>
+#include <QSignalSpy>
+#include <map>
 #include <random>
 
 #include "platform/text/gbk.h"
@@ -11,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/qt_print.h"
 #include "support/split_answer.h"
+#include "support/tracking_answer.h"
 #include "tracking/classic_answer.h"
 #include "tracking/classic_provider.h"
 #include "tracking/tracking_service.h"
@@ -48,11 +51,8 @@ QStringList Decoded(const QByteArrayList& members) {
     return texts;
 }
 
-TrackingSettings Settings(const std::string& host, int idleWaitMs = 5000,
-                          const QString& key = QString::fromLatin1(kKey)) {
-    TrackingSettings settings{QString::fromStdString(host), key};
-    settings.fetch.idleWaitMs = idleWaitMs;
-    return settings;
+TrackingSettings Settings(const std::string& host, const QString& key = QString::fromLatin1(kKey)) {
+    return {QString::fromStdString(host), key};
 }
 
 TEST(TrackingUrl, FillsTheTemplateInOrderAndInsertsValuesAsTheyAreInGbk) {
@@ -98,10 +98,10 @@ TEST(TrackingUrl, TheBuiltInKeyAndHostAreTheBuildSettings) {
     EXPECT_EQ(builtIn.accessKey, QString::fromLatin1(kTrackingAccessKey));
     EXPECT_EQ(builtIn.host, QString::fromLatin1(kTrackingHost));
     EXPECT_FALSE(builtIn.host.isEmpty());
-    EXPECT_EQ(builtIn.fetch.idleWaitMs, 90000);
     EXPECT_EQ(builtIn.fetch.connectTimeoutMs, 90000);
     EXPECT_EQ(builtIn.fetch.receiveTimeoutMs, 90000);
-    EXPECT_EQ(builtIn.fetch.maxBodyBytes, std::size_t{64} << 20);
+    EXPECT_EQ(builtIn.fetch.maxBodyBytes, std::size_t{1} << 20);
+    EXPECT_TRUE(builtIn.fetch.caCertificates.isEmpty());
 }
 
 TEST(ClassicAnswer, ReadsWellFormedAnswersAndRejectsEverythingElse) {
@@ -243,7 +243,7 @@ TEST(TrackingRequest, GoesOutByteForByteWithTheFiveHeaderLines) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_TRUE(service.TrackingQuery(u"ems"_s, cases[i].number).Found());
+        EXPECT_TRUE(test::AnswerTo(service, u"ems"_s, cases[i].number).Found());
         ASSERT_TRUE(fake.WaitForRequests(i + 1, 2000));
         EXPECT_EQ(fake.Requests()[i], ExpectedHead(fake.Host(), cases[i].target));
     }
@@ -274,7 +274,7 @@ TEST(TrackingRequest, FailsOnAnErrorStatusAndDecodesCompressedAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(c.reply);
-        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        const TrackingResult result = test::AnswerTo(service, u"ems"_s, u"123456"_s);
         EXPECT_EQ(result.Found(), c.ok);
         EXPECT_TRUE(result.reason.contains(c.reason)) << result.reason.toStdString();
         if (c.ok) {
@@ -291,7 +291,8 @@ TEST(TrackingRequest, ALongAnswerReadsAsItsBytesDo) {
     FakeTrackingService fake;
     TrackingService service(Settings(fake.Host()));
     QByteArray answer;
-    for (int i = 0; i < 40000; ++i)
+    // Near the size cap, as 20,000 steps are.
+    for (int i = 0; i < 20000; ++i)
         answer += "2013-06-09 12:00:" + QByteArray::number(i) + "  " + Gbk(u"快件已到达"_s) +
                   QByteArray::number(i) + "\r\n";
     QByteArray broken = answer;
@@ -314,7 +315,7 @@ TEST(TrackingRequest, ALongAnswerReadsAsItsBytesDo) {
         SCOPED_TRACE(c.name);
         const std::optional<QList<TrackingStep>> expected = ReadClassicAnswer(c.read);
         fake.Queue(c.reply);
-        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        const TrackingResult result = test::AnswerTo(service, u"ems"_s, u"123456"_s);
         ASSERT_EQ(result.Found(), expected.has_value()) << result.reason.toStdString();
         if (!expected) continue;
         EXPECT_GT(expected->size(), 10000);
@@ -324,11 +325,10 @@ TEST(TrackingRequest, ALongAnswerReadsAsItsBytesDo) {
 }
 
 TEST(TrackingRequest, ABodyOverTheCapAfterDecodingFailsTheQuery) {
-    constexpr std::size_t kCap = 4096;
+    constexpr std::size_t kCap = 1 << 20;
     FakeTrackingService fake;
-    TrackingSettings settings = Settings(fake.Host());
-    settings.fetch.maxBodyBytes = kCap;
-    TrackingService service(settings);
+    TrackingService service(Settings(fake.Host()));
+    ASSERT_EQ(FetchOptions().maxBodyBytes, kCap);
     // One step whose description fills the body to `size` bytes.
     const auto answerOf = [](std::size_t size) { return "t  " + std::string(size - 3, 'd'); };
     const std::string bomb(8 << 20, '0');  // compresses to a few kilobytes
@@ -348,7 +348,7 @@ TEST(TrackingRequest, ABodyOverTheCapAfterDecodingFailsTheQuery) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(c.reply);
-        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        const TrackingResult result = test::AnswerTo(service, u"ems"_s, u"123456"_s);
         EXPECT_EQ(result.Found(), c.ok) << result.reason.toStdString();
         if (c.ok) {
             ASSERT_EQ(result.steps.size(), 1);
@@ -364,10 +364,8 @@ TEST(TrackingRequest, ABodyOverTheCapAfterDecodingFailsTheQuery) {
 TEST(TrackingRequest, AnEndlessBodyIsCutOffAtTheCapNotAtTheEndOfTheWait) {
     FakeTrackingService fake;
     fake.SetDefault(FakeReply::Endless("2013-06-09 06:09  step\r\n"));
-    TrackingSettings settings = Settings(fake.Host(), 10000);
-    settings.fetch.maxBodyBytes = 1 << 20;
-    TrackingService service(settings);
-    const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+    TrackingService service(Settings(fake.Host()));
+    const TrackingResult result = test::AnswerTo(service, u"ems"_s, u"123456"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
     EXPECT_TRUE(result.reason.contains(u"body too large"_s)) << result.reason.toStdString();
     EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the transfer went on after the cap";
@@ -380,17 +378,17 @@ TEST(TrackingRequest, FollowsRedirectsOnTheSameHostOnlyAndNotForever) {
     TrackingService service(Settings(fake.Host()));
     fake.Queue(FakeReply::Redirect("/moved?x=1"));
     fake.Queue(FakeReply::Body("t  d"));
-    EXPECT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
+    EXPECT_TRUE(test::AnswerTo(service, u"ems"_s, u"123456"_s).Found());
     ASSERT_EQ(fake.Requests().size(), 2u);
     EXPECT_EQ(fake.Requests()[1].substr(0, 20), "GET /moved?x=1 HTTP/");
     fake.Queue(FakeReply::Redirect("http://" + fake.Host() + "/moved", 301));
     fake.Queue(FakeReply::Body("t  d"));
-    EXPECT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
+    EXPECT_TRUE(test::AnswerTo(service, u"ems"_s, u"123456"_s).Found());
     ASSERT_EQ(fake.Requests().size(), 4u);
 
     // A redirect to itself fails the query instead of spinning.
     fake.SetDefault(FakeReply::Redirect("/loop"));
-    EXPECT_FALSE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
+    EXPECT_FALSE(test::AnswerTo(service, u"ems"_s, u"123456"_s).Found());
     EXPECT_LE(fake.Requests().size(), 4u + 1u + 10u);
 }
 
@@ -414,7 +412,7 @@ TEST(TrackingRequest, ARedirectToAnotherHostIsRefusedAndSaysSo) {
         SCOPED_TRACE(cases[i].name);
         fake.Queue(FakeReply::Redirect(cases[i].location, 307));
         test::LogCapture log("youjixing.tracking");
-        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        const TrackingResult result = test::AnswerTo(service, u"ems"_s, u"123456"_s);
         EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
         EXPECT_EQ(result.shownReason, u"查询接口要求转到其他地址,为免泄露密钥已拒绝"_s);
         EXPECT_EQ(fake.Requests().size(), i + 1);
@@ -449,7 +447,7 @@ TEST(TrackingAnswer, StepsAreShownWithoutTheKeyOrDirectionMarks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(FakeReply::Body(Gbk(c.answer).toStdString()));
-        const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+        const TrackingResult result = test::AnswerTo(service, u"ems"_s, u"123456"_s);
         ASSERT_TRUE(result.Found()) << result.reason.toStdString();
         EXPECT_EQ(Times(result.steps), c.times);
         EXPECT_EQ(Descriptions(result.steps), c.descriptions);
@@ -463,29 +461,109 @@ TEST(TrackingRequest, KeepsCookiesForTheRun) {
     first.extraHeaders = "Set-Cookie: session=abc; Path=/\r\n";
     fake.Queue(first);
     fake.SetDefault(FakeReply::Body("t  d"));
-    ASSERT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
-    ASSERT_TRUE(service.TrackingQuery(u"ems"_s, u"123456"_s).Found());
+    ASSERT_TRUE(test::AnswerTo(service, u"ems"_s, u"123456"_s).Found());
+    ASSERT_TRUE(test::AnswerTo(service, u"ems"_s, u"123456"_s).Found());
     ASSERT_EQ(fake.Requests().size(), 2u);
     EXPECT_EQ(fake.Requests()[0].find("Cookie:"), std::string::npos);
     EXPECT_NE(fake.Requests()[1].find("\r\nCookie: session=abc\r\n"), std::string::npos)
         << fake.Requests()[1];
 }
 
-TEST(TrackingRequest, AWaitThatGivesUpCancelsTheTransfer) {
-    FakeTrackingService fake;
-    fake.SetDefault(FakeReply::Never());
-    TrackingService service(Settings(fake.Host(), 300));
-    const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
-    EXPECT_EQ(result.outcome, TrackingResult::Outcome::Failed);
-    EXPECT_EQ(result.reason, u"no answer within the wait"_s);
-    EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the abandoned transfer kept its connection";
-}
-
-TEST(TrackingRequest, ASlowAnswerWithinTheWaitArrives) {
+TEST(TrackingRequest, ASlowAnswerArrives) {
     FakeTrackingService fake;
     fake.SetDefault(FakeReply::Body("t  d", 200, 400));
-    TrackingService service(Settings(fake.Host(), 2000));
-    EXPECT_EQ(Times(service.TrackingQuery(u"ems"_s, u"123456"_s).steps), QStringList{u"t"_s});
+    TrackingService service(Settings(fake.Host()));
+    EXPECT_EQ(Times(test::AnswerTo(service, u"ems"_s, u"123456"_s).steps), QStringList{u"t"_s});
+}
+
+// Asking returns at once, and queries under way together are each answered under their own id,
+// in the order their answers come, not the order they were asked in.
+TEST(TrackingQuery, QueriesUnderWayTogetherAreEachAnsweredWithTheirId) {
+    FakeTrackingService fake;
+    fake.AnswerWhere("nu=111111&", FakeReply::Never());
+    fake.AnswerWhere("nu=222222&", FakeReply::Body("t  two"));
+    fake.AnswerWhere("nu=333333&", FakeReply::Body("t  three"));
+    TrackingService service(Settings(fake.Host()));
+    QSignalSpy answers(&service, &TrackingService::answered);
+    const quint64 first = service.Ask(u"ems"_s, u"111111"_s);
+    const quint64 second = service.Ask(u"ems"_s, u"222222"_s);
+    const quint64 third = service.Ask(u"ems"_s, u"333333"_s);
+    EXPECT_TRUE(answers.isEmpty()) << "an answer came before the event loop ran";
+    EXPECT_EQ(QSet<quint64>({first, second, third}).size(), 3);
+    std::map<quint64, QString> described;
+    while (described.size() < 2 && answers.wait(10000)) {
+        for (; !answers.isEmpty(); answers.removeFirst()) {
+            const auto result = answers.first()[1].value<TrackingResult>();
+            ASSERT_TRUE(result.Found()) << result.reason.toStdString();
+            described[answers.first()[0].value<quint64>()] = result.steps.at(0).description;
+        }
+    }
+    EXPECT_EQ(described, (std::map<quint64, QString>{{second, u"two"_s}, {third, u"three"_s}}));
+    // The first is still waiting on its connection while the others were answered.
+    EXPECT_TRUE(fake.WaitForRequests(3, 5000));
+    EXPECT_EQ(fake.ClosedByClient(), 0);
+    service.Cancel(first);
+    EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the cancelled transfer kept its connection";
+}
+
+// A cancelled query is never answered, even when its answer is already on its way, and its
+// transfer stops; nothing is logged for it.
+TEST(TrackingQuery, ACancelledQueryIsNeverAnsweredAndItsTransferStops) {
+    FakeTrackingService fake;
+    fake.AnswerWhere("nu=111111&", FakeReply::Never());
+    fake.AnswerWhere("nu=222222&", FakeReply::Body("t  d"));
+    TrackingService service(Settings(fake.Host()));
+    test::LogCapture log("youjixing.tracking");
+    QSignalSpy answers(&service, &TrackingService::answered);
+    const quint64 waiting = service.Ask(u"ems"_s, u"111111"_s);
+    ASSERT_TRUE(fake.WaitForRequests(1, 5000));
+    service.Cancel(waiting);
+    EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the cancelled transfer kept its connection";
+
+    // One whose answer has come but has not been handed over yet.
+    const quint64 answeredLate = service.Ask(u"ems"_s, u"222222"_s);
+    ASSERT_TRUE(fake.WaitForRequests(2, 5000));
+    const quint64 after = service.Ask(u"ems"_s, u"222222"_s);
+    ASSERT_TRUE(fake.WaitForRequests(3, 5000));
+    service.Cancel(answeredLate);
+    // Answers come in the order they are handed over; the last query's answer is the one that ends
+    // the wait, and none may name a cancelled query.
+    QList<quint64> named;
+    while (!named.contains(after) && answers.wait(10000)) {
+        for (const QList<QVariant>& answer : answers) named.append(answer[0].value<quint64>());
+        answers.clear();
+    }
+    EXPECT_EQ(named, QList<quint64>{after});
+    // An answer for a company the service lacks comes through the event loop too, and can be
+    // cancelled like the others.
+    TrackingSettings signed100 = Settings(fake.Host());
+    signed100.provider = ProviderKind::Kuaidi100;
+    TrackingService kuaidi100(signed100);
+    QSignalSpy unserved(&kuaidi100, &TrackingService::answered);
+    kuaidi100.Cancel(kuaidi100.Ask(u"fengda"_s, u"123456789"_s));
+    const quint64 told = kuaidi100.Ask(u"fengda"_s, u"123456789"_s);
+    EXPECT_TRUE(unserved.isEmpty());
+    ASSERT_TRUE(unserved.wait(5000));
+    ASSERT_EQ(unserved.size(), 1);
+    EXPECT_EQ(unserved[0][0].value<quint64>(), told);
+    EXPECT_EQ(unserved[0][1].value<TrackingResult>().outcome, TrackingResult::Outcome::Unserved);
+    EXPECT_EQ(fake.Requests().size(), 3u);
+    const QStringList messages = log.Messages();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(u"does not carry fengda"_s)) << messages[0].toStdString();
+}
+
+// Going away stops every transfer at once, however long the server would take.
+TEST(TrackingQuery, DestroyingTheServiceStopsEveryTransfer) {
+    FakeTrackingService fake;
+    fake.SetDefault(FakeReply::Never());
+    {
+        TrackingService service(Settings(fake.Host()));
+        service.Ask(u"ems"_s, u"111111"_s);
+        service.Ask(u"ems"_s, u"222222"_s);
+        ASSERT_TRUE(fake.WaitForRequests(2, 5000));
+    }
+    EXPECT_TRUE(fake.WaitForClosedByClient(2, 5000));
 }
 
 TEST(TrackingRequest, NobodyListeningFails) {
@@ -495,7 +573,7 @@ TEST(TrackingRequest, NobodyListeningFails) {
         host = gone.Host();
     }
     TrackingService service(Settings(host));
-    const TrackingResult result = service.TrackingQuery(u"ems"_s, u"123456"_s);
+    const TrackingResult result = test::AnswerTo(service, u"ems"_s, u"123456"_s);
     EXPECT_FALSE(result.Found());
     EXPECT_TRUE(result.reason.contains(u"onnect"_s)) << result.reason.toStdString();
 }
@@ -512,27 +590,26 @@ TEST(TrackingLog, AFailedQueryLeavesOneWarningWithItsReasonAndNoKey) {
         const char* name;
         std::string host;
         FakeReply reply;
-        int idleWaitMs;
         TrackingResult::Outcome outcome;
         QString logged;  // part of the one warning; empty for none
     };
     const std::vector<Case> cases = {
-        {"found", fake.Host(), FakeReply::Body("t  d"), 5000, TrackingResult::Outcome::Found, u""_s},
-        {"an error page", fake.Host(), FakeReply::Body("<html>404</html>", 404), 5000,
+        {"found", fake.Host(), FakeReply::Body("t  d"), TrackingResult::Outcome::Found, u""_s},
+        {"an error page", fake.Host(), FakeReply::Body("<html>404</html>", 404),
          TrackingResult::Outcome::Failed, u"HTTP 404: an error status"_s},
-        {"an answer that does not read", fake.Host(), FakeReply::Body("<html>ok</html>"), 5000,
+        {"an answer that does not read", fake.Host(), FakeReply::Body("<html>ok</html>"),
          TrackingResult::Outcome::Failed, u"HTTP 200: the answer is not lines of steps"_s},
-        {"nobody listening", gone, FakeReply::Body("t  d"), 5000, TrackingResult::Outcome::Failed,
+        {"nobody listening", gone, FakeReply::Body("t  d"), TrackingResult::Outcome::Failed,
          u"transfer failed: "_s},
-        {"no answer within the wait", fake.Host(), FakeReply::Never(), 300, TrackingResult::Outcome::Failed,
-         u"no answer within the wait"_s},
+        {"over the size cap", fake.Host(), FakeReply::Body(std::string((1 << 20) + 1, 'x')),
+         TrackingResult::Outcome::Failed, u"body too large"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake.SetDefault(c.reply);
-        TrackingService service(Settings(c.host, c.idleWaitMs));
+        TrackingService service(Settings(c.host));
         test::LogCapture log("youjixing.tracking");
-        EXPECT_EQ(service.TrackingQuery(u"ems"_s, u"123456"_s).outcome, c.outcome);
+        EXPECT_EQ(test::AnswerTo(service, u"ems"_s, u"123456"_s).outcome, c.outcome);
         const QStringList messages = log.Messages();
         if (c.logged.isEmpty()) {
             EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
@@ -544,16 +621,6 @@ TEST(TrackingLog, AFailedQueryLeavesOneWarningWithItsReasonAndNoKey) {
         EXPECT_FALSE(messages[0].contains(QLatin1StringView(kKey))) << messages[0].toStdString();
         EXPECT_FALSE(messages[0].contains(u"id="_s)) << messages[0].toStdString();
     }
-}
-
-TEST(TrackingLog, ACancelledQueryLeavesNothing) {
-    FakeTrackingService fake;
-    fake.SetDefault(FakeReply::Never());
-    TrackingService service(Settings(fake.Host(), 60000));
-    test::LogCapture log("youjixing.tracking");
-    QTimer::singleShot(50, [&service] { service.CancelAll(); });
-    EXPECT_EQ(service.TrackingQuery(u"ems"_s, u"123456"_s).outcome, TrackingResult::Outcome::Cancelled);
-    EXPECT_TRUE(log.Messages().isEmpty()) << log.Messages().join(u'\n').toStdString();
 }
 
 }  // namespace

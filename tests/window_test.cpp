@@ -264,7 +264,7 @@ TEST_F(WindowTest, TabVisitsOnlyTheFiveInputControlsAndEnterStartsNothing) {
     dialogs.answers = {Answer::No};
     SelectCompany(*window, "EMS快递");
     window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
-    window->queryPage->onQueryClicked();
+    ASSERT_TRUE(PressQuery(*window));
     ASSERT_EQ(window->queryPage->resultList->RowCount(), 2);
     dialogs.shown.clear();
     window->activateWindow();
@@ -439,7 +439,7 @@ TEST_F(WindowTest, FilesThatAreNotAHistoryAreReportedAsAFailedOpen) {
         SelectCompany(*window, "EMS快递");
         window->queryPage->numberEdit->setText(QStringLiteral("EA123456789CN"));
         service.SetDefault(test::FakeReply::Body("t  d"));
-        window->queryPage->onQueryClicked();
+        ASSERT_TRUE(PressQuery(*window));
         EXPECT_EQ(dialogs.Messages().back(), "保存EMS快递EA123456789CN失败!");
         window.reset();
         EXPECT_EQ(FileBytes(here.Path("History.dat")), before);

@@ -54,10 +54,12 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
     queryPage = new QueryPage(*tabs, dialogs_, tracking_);
     historyPage = new HistoryPage(*tabs, dialogs_);
     connect(queryPage, &QueryPage::parcelFound, historyPage, &HistoryPage::OfferToSave);
-    connect(historyPage, &HistoryPage::requeryRequested, this, &MainWindow::ShowRequery);
+    connect(historyPage, &HistoryPage::requeryRequested, queryPage, &QueryPage::Requery);
+    connect(queryPage, &QueryPage::requeryShown, tabs, [this] { tabs->setCurrentWidget(queryPage); });
     connect(historyPage, &HistoryPage::historyDamaged, this, [this](const QString& message) {
-        // Every change reached the file when it was made: nothing is lost by ending here. The end
-        // comes from the event loop, whichever (nested) one is running by then.
+        // Every change reached the file when it was made: nothing is lost by ending here. The end is
+        // asked for from the event loop: at start-up the main loop has not begun, and an exit asked
+        // for before it begins would be forgotten.
         dialogs_.MessageBox(message, MessageKind::Error);
         QTimer::singleShot(0, this, [] { QCoreApplication::exit(EXIT_FAILURE); });
     });
@@ -89,7 +91,7 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing asks nothing; a query still waiting gives up, and its handler shows nothing more.
+    // Closing asks nothing; a query still waiting stops, and its answer is never shown.
     tracking_.CancelAll();
     QWidget::closeEvent(event);
 }
@@ -98,10 +100,6 @@ void MainWindow::OnCreated() {
     queryPage->FillCompanies();
     queryPage->numberEdit->setFocus();
     historyPage->OpenHistory();
-}
-
-void MainWindow::ShowRequery(const QString& companyName, const QString& companyCode, const QString& number) {
-    if (queryPage->Requery(companyName, companyCode, number)) tabs->setCurrentWidget(queryPage);
 }
 
 }  // namespace yjx

@@ -35,8 +35,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ShowRequery(const QString& companyName, const QString& companyCode, const QString& number);
-
     HttpWarmUp httpWarmUp_;
     bool drawn_ = false;  // the first paint has come
     Dialogs& dialogs_;

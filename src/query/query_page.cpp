@@ -62,7 +62,8 @@ QueryPage::QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracki
          std::initializer_list<QWidget*>{parametersGroup, resultsGroup, companyLabel, numberLabel})
         w->setFocusPolicy(Qt::NoFocus);
 
-    connect(queryButton, &QPushButton::clicked, this, [this] { onQueryClicked(); });
+    connect(queryButton, &QPushButton::clicked, this, [this] { QueryClicked(); });
+    connect(&tracking_, &TrackingService::answered, this, &QueryPage::Answered);
 }
 
 void QueryPage::FillCompanies() {
@@ -72,47 +73,64 @@ void QueryPage::FillCompanies() {
     FitDropDownToEntries(companySelector);
 }
 
-void QueryPage::onQueryClicked() {
+QString QueryPage::NumberProblem(const QString& number) {
+    const qsizetype bytes = gbk::Length(number);
+    if (bytes <= 5) return QStringLiteral("快递单号的长度必须大于5");
+    if (bytes > kMaxNumberBytes) return QStringLiteral("快递单号的长度不能超过256");
+    return {};
+}
+
+void QueryPage::QueryClicked() {
     const int entry = companySelector->currentIndex();
     if (entry == -1) {
         dialogs_.MessageBox(QStringLiteral("请选择快递后再进行查询"), MessageKind::Error);
         return;
     }
     const QString number = numberEdit->text();
-    const qsizetype bytes = gbk::Length(number);
-    if (bytes <= 5) {
-        dialogs_.MessageBox(QStringLiteral("快递单号的长度必须大于5"), MessageKind::Error);
-        numberEdit->setFocus();
-        return;
-    }
-    if (bytes > kMaxNumberBytes) {
-        dialogs_.MessageBox(QStringLiteral("快递单号的长度不能超过256"), MessageKind::Error);
+    if (const QString problem = NumberProblem(number); !problem.isEmpty()) {
+        dialogs_.MessageBox(problem, MessageKind::Error);
         numberEdit->setFocus();
         return;
     }
     const QString companyName = companySelector->itemText(entry);
     const QString companyCode = companySelector->itemData(entry).toString();
-    if (AskAndShow(companyCode, number)) emit parcelFound(companyName, companyCode, number);
+    Ask({0, false, companyName, companyCode, number});
 }
 
-bool QueryPage::Requery(const QString& companyName, const QString& companyCode, const QString& number) {
-    if (!AskAndShow(companyCode, number)) return false;
-    numberEdit->setText(companyName + QStringLiteral("    ") + number);
-    return true;
+void QueryPage::Requery(const QString& companyName, const QString& companyCode, const QString& number) {
+    // Another program may have stored any text as the number.
+    if (const QString problem = NumberProblem(number); !problem.isEmpty()) {
+        dialogs_.MessageBox(problem, MessageKind::Error);
+        return;
+    }
+    Ask({0, true, companyName, companyCode, number});
 }
 
-bool QueryPage::AskAndShow(const QString& companyCode, const QString& number) {
-    const quint64 query = ++queriesAsked_;
-    TrackingResult result = tracking_.TrackingQuery(companyCode, number);
-    if (result.outcome == TrackingResult::Outcome::Cancelled || query < shownQuery_) return false;
+void QueryPage::Ask(Waiting waiting) {
+    if (waiting_) tracking_.Cancel(waiting_->query);
+    waiting.query = tracking_.Ask(waiting.companyCode, waiting.number);
+    waiting_ = std::move(waiting);
+}
+
+void QueryPage::Answered(quint64 query, TrackingResult result) {
+    // Answers to queries of others (a refresh of saved parcels) and to superseded ones are not ours.
+    if (!waiting_ || waiting_->query != query) return;
+    const Waiting asked = *std::move(waiting_);
+    waiting_.reset();
     if (!result.Found()) {
         dialogs_.MessageBox(QueryFailureMessage(result), MessageKind::Error);
-        return false;
+        emit queryFinished();
+        return;
     }
-    shownQuery_ = query;
     steps_.Show(std::move(result.steps));
     resultList->ScrollToLast();
-    return true;
+    if (asked.requery) {
+        numberEdit->setText(asked.companyName + QStringLiteral("    ") + asked.number);
+        emit requeryShown();
+    } else {
+        emit parcelFound(asked.companyName, asked.companyCode, asked.number);
+    }
+    emit queryFinished();
 }
 
 }  // namespace yjx

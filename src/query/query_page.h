@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/report_list.h"
@@ -30,10 +31,11 @@ public:
     // Fills the selector from the courier table, last row first, each entry carrying its classic code.
     void FillCompanies();
 
-    // The query button's handler.
-    void onQueryClicked();
-    // Asks about a kept parcel; when found, shows its steps and "公司名称    快递单号" in the number box.
-    bool Requery(const QString& companyName, const QString& companyCode, const QString& number);
+    // The query button's handler: checks the input and asks. A query still waiting is dropped.
+    void QueryClicked();
+    // Asks about a kept parcel, held to the limits a typed number meets. When found, its steps are
+    // shown with "公司名称    快递单号" in the number box. A query still waiting is dropped.
+    void Requery(const QString& companyName, const QString& companyCode, const QString& number);
 
     QGroupBox* parametersGroup;
     QLabel* companyLabel;
@@ -48,17 +50,29 @@ signals:
     // A press found the parcel, with the company as the selector showed it and the number as typed
     // when the button was pressed.
     void parcelFound(const QString& companyName, const QString& companyCode, const QString& number);
+    // A re-query's steps are shown.
+    void requeryShown();
+    // The answer to the page's query has been dealt with: shown (and, for a press, the offer to save
+    // it made) or its failure message dismissed.
+    void queryFinished();
 
 private:
-    // Asks, and shows the steps or why there are none; true when they are shown. A query pressed
-    // while this one waited may have shown a newer answer: this older one is then dropped.
-    bool AskAndShow(const QString& companyCode, const QString& number);
+    // The query the page waits for: only its answer is shown.
+    struct Waiting {
+        quint64 query = 0;
+        bool requery = false;
+        QString companyName, companyCode, number;
+    };
+
+    // Why a number cannot be asked about; empty when it can.
+    static QString NumberProblem(const QString& number);
+    void Ask(Waiting waiting);
+    void Answered(quint64 query, TrackingResult result);
 
     Dialogs& dialogs_;
     TrackingService& tracking_;
     StepsModel steps_;
-    quint64 queriesAsked_ = 0;
-    quint64 shownQuery_ = 0;  // which of them the list shows
+    std::optional<Waiting> waiting_;
 };
 
 }  // namespace yjx

@@ -1,6 +1,5 @@
 #include "query/steps_model.h"
 
-#include <QTimer>
 #include <utility>
 
 #include "platform/text/shown_text.h"
@@ -35,10 +34,8 @@ QVariant StepsModel::headerData(int section, Qt::Orientation orientation, int ro
 
 void StepsModel::Show(QList<TrackingStep> steps) {
     beginResetModel();
-    QList<TrackingStep> shown = std::exchange(steps_, std::move(steps));
+    steps_ = std::move(steps);
     endResetModel();
-    // A long answer's steps take milliseconds to free: that waits until the new rows are drawn.
-    if (shown.size() > 1000) QTimer::singleShot(0, this, [shown = std::move(shown)] {});
 }
 
 }  // namespace yjx

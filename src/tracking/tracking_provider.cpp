@@ -10,13 +10,6 @@ namespace yjx {
 TrackingResult TrackingProvider::Read(FetchResult received, const QString& companyCode) const {
     TrackingResult result;
     switch (received.outcome) {
-        case FetchResult::Outcome::Cancelled:
-            result.outcome = TrackingResult::Outcome::Cancelled;
-            result.reason = QStringLiteral("cancelled");
-            return result;
-        case FetchResult::Outcome::GaveUp:
-            result.reason = QStringLiteral("no answer within the wait");
-            break;
         case FetchResult::Outcome::Failed:
             result.reason = QStringLiteral("transfer failed: ") + received.error;
             break;

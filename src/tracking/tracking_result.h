@@ -20,10 +20,9 @@ namespace yjx {
 
 struct TrackingResult {
     enum class Outcome {
-        Found,      // at least one step
-        Failed,     // nothing usable came back
-        Cancelled,  // the window is closing: nothing more is shown
-        Unserved,   // the service in use does not carry this company: nothing was sent
+        Found,     // at least one step
+        Failed,    // nothing usable came back
+        Unserved,  // the service in use does not carry this company: nothing was sent
     };
     Outcome outcome = Outcome::Failed;
     QList<TrackingStep> steps;

@@ -349,8 +349,15 @@ bool FakeTrackingService::WaitForClosedByClient(int count, int timeoutMs) const 
                              [&] { return closedByClient_ >= count; });
 }
 
-std::shared_ptr<const FakeReply> FakeTrackingService::NextReply() {
+void FakeTrackingService::AnswerWhere(std::string part, FakeReply reply) {
     std::lock_guard lock(mutex_);
+    byRequest_.emplace_back(std::move(part), std::make_shared<const FakeReply>(std::move(reply)));
+}
+
+std::shared_ptr<const FakeReply> FakeTrackingService::NextReply(const std::string& head) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [part, reply] : byRequest_)
+        if (head.find(part) != std::string::npos) return reply;
     if (queue_.empty()) return default_;
     std::shared_ptr<const FakeReply> reply = std::move(queue_.front());
     queue_.pop_front();
@@ -428,7 +435,7 @@ void FakeTrackingService::Answer(Connection& connection) {
         if (n <= 0) return;
         body.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::shared_ptr<const FakeReply> next = NextReply();
+    const std::shared_ptr<const FakeReply> next = NextReply(head);
     const FakeReply& reply = *next;
     {
         std::lock_guard lock(mutex_);

@@ -115,6 +115,9 @@ public:
     // Replies are used in order; once they run out, the default reply answers.
     void Queue(FakeReply reply);
     void SetDefault(FakeReply reply);
+    // Every request whose head holds `part` gets this reply, before the queue is asked: queries
+    // under way together get their own answers whatever order they arrive in.
+    void AnswerWhere(std::string part, FakeReply reply);
 
     std::vector<std::string> Requests() const;              // request heads, byte for byte
     std::vector<std::string> Bodies() const;                // their bodies, as long as Content-Length said
@@ -132,7 +135,7 @@ private:
     void AcceptLoop();
     void Serve(Socket fd);
     void Answer(Connection& connection);
-    std::shared_ptr<const FakeReply> NextReply();
+    std::shared_ptr<const FakeReply> NextReply(const std::string& head);
 
     Socket listenFd_ = static_cast<Socket>(-1);
     int port_ = 0;
@@ -146,6 +149,7 @@ private:
     // and copying it would hold up its first byte.
     std::deque<std::shared_ptr<const FakeReply>> queue_;
     std::shared_ptr<const FakeReply> default_ = std::make_shared<const FakeReply>();
+    std::vector<std::pair<std::string, std::shared_ptr<const FakeReply>>> byRequest_;
     std::vector<std::string> requests_;
     std::vector<std::string> bodies_;
     std::atomic<int> closedByClient_{0};

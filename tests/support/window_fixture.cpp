@@ -1,18 +1,38 @@
 #include "support/window_fixture.h"
 
+#include <QSignalSpy>
+#include <functional>
+
 namespace yjx::test {
 
-TrackingSettings WindowFixture::Tracking(int idleWaitMs) const {
-    TrackingSettings settings{QString::fromStdString(service.Host()), QString::fromLatin1(kTestKey)};
-    settings.fetch.idleWaitMs = idleWaitMs;
-    return settings;
+TrackingSettings WindowFixture::Tracking() const {
+    return {QString::fromStdString(service.Host()), QString::fromLatin1(kTestKey)};
 }
 
-std::unique_ptr<MainWindow> WindowFixture::Start(int idleWaitMs) {
-    auto window = std::make_unique<MainWindow>(dialogs, Tracking(idleWaitMs));
+std::unique_ptr<MainWindow> WindowFixture::Start() {
+    auto window = std::make_unique<MainWindow>(dialogs, Tracking());
     window->OnCreated();
     window->show();
     return window;
+}
+
+namespace {
+
+::testing::AssertionResult WaitForQuery(MainWindow& window, const std::function<void()>& ask) {
+    QSignalSpy finished(window.queryPage, &QueryPage::queryFinished);
+    ask();
+    if (finished.isEmpty() && !finished.wait(30000)) return ::testing::AssertionFailure() << "no answer came";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult WindowFixture::PressQuery(MainWindow& window) {
+    return WaitForQuery(window, [&] { window.queryPage->QueryClicked(); });
+}
+
+::testing::AssertionResult WindowFixture::RequerySelected(MainWindow& window) {
+    return WaitForQuery(window, [&] { window.historyPage->RequeryFromHistory(); });
 }
 
 void WindowFixture::AddRecord(int id, const char* remark, const char* company, const char* code,

@@ -20,9 +20,14 @@ inline constexpr char kTestKey[] = "7D2E9A41C3B85F06E1A4D9C27B6F3058";
 
 class WindowFixture : public ::testing::Test {
 protected:
-    // Built and started as the program does, asking the fake service with a short wait.
-    std::unique_ptr<MainWindow> Start(int idleWaitMs = 5000);
-    TrackingSettings Tracking(int idleWaitMs = 5000) const;
+    // Built and started as the program does, asking the fake service.
+    std::unique_ptr<MainWindow> Start();
+    TrackingSettings Tracking() const;
+
+    // Presses "查询", which must send a query, and waits until its answer has been dealt with.
+    static ::testing::AssertionResult PressQuery(MainWindow& window);
+    // The same for a re-query of the history list's selected row.
+    static ::testing::AssertionResult RequerySelected(MainWindow& window);
 
     void AddRecord(int id, const char* remark, const char* company, const char* code, const char* number,
                    const char* time = "2013年6月9日");

@@ -2,17 +2,16 @@
 
 #include <curl/curl.h>
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
+#include <QFile>
+#include <QMetaObject>
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <limits>
-#include <list>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,21 +24,20 @@
 namespace yjx {
 namespace {
 
+// clang-format off
+#define YJX_CURL_FUNCTIONS(X)                                                                   \
+    X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_cleanup) X(easy_strerror) \
+    X(slist_append) X(slist_free_all) X(share_init) X(share_setopt) X(share_cleanup)            \
+    X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll)     \
+    X(multi_wakeup) X(multi_info_read) X(multi_cleanup)
+// clang-format on
+
 // libcurl and the score of libraries it brings are loaded when the first query needs them, not
 // when the program starts: they would add a tenth to the time until the window shows.
 struct CurlLibrary {
-    decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_easy_perform) easy_perform = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_slist_append) slist_append = nullptr;
-    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-    decltype(&::curl_share_init) share_init = nullptr;
-    decltype(&::curl_share_setopt) share_setopt = nullptr;
-    decltype(&::curl_share_cleanup) share_cleanup = nullptr;
-    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+#define YJX_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
+    YJX_CURL_FUNCTIONS(YJX_CURL_MEMBER)
+#undef YJX_CURL_MEMBER
 };
 
 // Null when libcurl cannot be had: every query then fails like one without a network.
@@ -47,24 +45,21 @@ const CurlLibrary* Curl() {
     static const CurlLibrary* const library = []() -> const CurlLibrary* {
         static CurlLibrary curl;
 #ifdef _WIN32
-        curl = {::curl_global_init,  ::curl_easy_init,     ::curl_easy_setopt,    ::curl_easy_perform,
-                ::curl_easy_cleanup, ::curl_slist_append,  ::curl_slist_free_all, ::curl_share_init,
-                ::curl_share_setopt, ::curl_share_cleanup, ::curl_easy_getinfo,   ::curl_easy_strerror};
+#define YJX_CURL_LINK(name) curl.name = &::curl_##name;
+        YJX_CURL_FUNCTIONS(YJX_CURL_LINK)
+#undef YJX_CURL_LINK
 #else
         void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!handle) return nullptr;
-        const auto load = [handle](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)> >(dlsym(handle, name));
-            return function != nullptr;
+        bool loaded = true;
+        const auto load = [handle, &loaded](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            loaded = loaded && function != nullptr;
         };
-        if (!(load(curl.global_init, "curl_global_init") && load(curl.easy_init, "curl_easy_init") &&
-              load(curl.easy_setopt, "curl_easy_setopt") && load(curl.easy_perform, "curl_easy_perform") &&
-              load(curl.easy_cleanup, "curl_easy_cleanup") && load(curl.slist_append, "curl_slist_append") &&
-              load(curl.slist_free_all, "curl_slist_free_all") && load(curl.share_init, "curl_share_init") &&
-              load(curl.share_setopt, "curl_share_setopt") &&
-              load(curl.share_cleanup, "curl_share_cleanup") &&
-              load(curl.easy_getinfo, "curl_easy_getinfo") && load(curl.easy_strerror, "curl_easy_strerror")))
-            return nullptr;
+#define YJX_CURL_LOAD(name) load(curl.name, "curl_" #name);
+        YJX_CURL_FUNCTIONS(YJX_CURL_LOAD)
+#undef YJX_CURL_LOAD
+        if (!loaded) return nullptr;
 #endif
         if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
         return &curl;
@@ -95,113 +90,7 @@ const QByteArray& SystemRoots() {
     return roots;
 }
 
-// Schannel trusts nothing but the CA certificates it is given. So that they add to the system's
-// store, as they do elsewhere, they go to curl together with the system's roots.
-QByteArray SystemRootsAnd(const QByteArray& pem) {
-    return pem + '\n' + SystemRoots();
-}
 #endif
-
-}  // namespace
-
-void HttpWarmUp::Start() {
-    if (!thread_.joinable()) thread_ = std::thread([] { Curl(); });
-}
-
-HttpWarmUp::~HttpWarmUp() {
-    if (thread_.joinable()) thread_.join();
-}
-
-namespace {
-
-// What one transfer shares between its worker and the call waiting for it. The worker writes only
-// here; the waiter reads the result only once `done` is set, under the lock.
-struct Transfer {
-    std::mutex mutex;
-    QEventLoop* waiter = nullptr;
-    bool done = false;
-    bool ok = false;
-    QByteArray body;
-    qsizetype maxBody = 0;
-    CURL* handle = nullptr;  // the worker's, while it runs
-    bool tooLarge = false;   // the body passed maxBody; written by the worker alone
-    long status = 0;
-    bool redirectRefused = false;
-    QString error;
-    std::atomic<bool> cancelled{false};  // tells the worker to stop
-    bool withdrawn = false;              // CancelAll ended the wait
-
-    void Finish(bool succeeded, long responseStatus, bool refused, QString failure) {
-        std::lock_guard lock(mutex);
-        ok = succeeded;
-        status = responseStatus;
-        redirectRefused = refused;
-        error = std::move(failure);
-        done = true;
-        // Queued to the waiter's thread; a loop that is gone by then has taken the call with it.
-        if (waiter) QMetaObject::invokeMethod(waiter, &QEventLoop::quit, Qt::QueuedConnection);
-    }
-};
-
-// curl has undone any gzip or deflate coding by now, so the cap holds for what memory must hold.
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const size_t bytes = size * count;
-    if (transfer->cancelled) return 0;
-    if (transfer->body.isEmpty() && transfer->handle) {
-        // A long answer is received into its full size at once instead of being copied as it grows.
-        curl_off_t length = -1;
-        if (const CurlLibrary* curl = Curl();
-            curl &&
-            curl->easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            length > 0)
-            transfer->body.reserve(static_cast<qsizetype>(std::min<curl_off_t>(length, transfer->maxBody)));
-    }
-    if (bytes > static_cast<size_t>(transfer->maxBody - transfer->body.size())) {
-        transfer->tooLarge = true;
-        transfer->body = QByteArray();
-        return 0;  // anything short of `bytes` ends the transfer
-    }
-    transfer->body.append(data, static_cast<qsizetype>(bytes));
-    return bytes;
-}
-
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->cancelled ? 1 : 0;
-}
-
-// Any user action on the window counts as a window message that keeps the wait going.
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ContextMenu:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
-    }
-}
-
-class IdleWatch final : public QObject {
-public:
-    explicit IdleWatch(QTimer& timer) : timer_(timer) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~IdleWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (IsUserInput(event->type())) timer_.start();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QTimer& timer_;
-};
 
 // "scheme://host:port" in lower case, the port filled in for http and https; empty for a URL that
 // names no host plainly (user information, a backslash), which then matches nothing.
@@ -229,6 +118,54 @@ QByteArray Origin(QByteArrayView url) {
     return origin;
 }
 
+// What is trusted besides the system's store goes to curl as one blob, which on every system
+// replaces curl's CA file. Windows' Schannel then trusts nothing else, so the system's roots go
+// along. OpenSSL keeps the CA folder beside the blob, so where libcurl was built with one (Debian:
+// /etc/ssl/certs) the blob alone adds to the system's store; where it has only a CA file, that file
+// goes along.
+QByteArray TrustedBlob(const CurlLibrary& curl, CURL* handle, const QByteArray& extra) {
+    if (extra.isEmpty()) return {};
+#ifdef _WIN32
+    (void)curl;
+    (void)handle;
+    return extra + '\n' + SystemRoots();
+#else
+    char* folder = nullptr;
+    if (curl.easy_getinfo(handle, CURLINFO_CAPATH, &folder) == CURLE_OK && folder && *folder) return extra;
+    char* bundle = nullptr;
+    if (curl.easy_getinfo(handle, CURLINFO_CAINFO, &bundle) != CURLE_OK || !bundle || !*bundle) return extra;
+    QFile file(QFile::decodeName(bundle));
+    if (!file.open(QIODevice::ReadOnly)) return extra;
+    return extra + '\n' + file.readAll();
+#endif
+}
+
+// One request on its way, owned by the worker thread.
+struct Transfer {
+    quint64 id = 0;
+    HttpRequest request;  // its URL as it goes out
+    QByteArray origin;    // of the URL first asked
+    CURL* handle = nullptr;
+    curl_slist* headers = nullptr;
+    QByteArray body;
+    qsizetype maxBody = 0;
+    bool tooLarge = false;  // the body passed maxBody and was let go
+    int followed = 0;       // redirects followed so far
+};
+
+// curl has undone any gzip or deflate coding by now, so the cap holds for what memory must hold.
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (bytes > static_cast<size_t>(transfer->maxBody - transfer->body.size())) {
+        transfer->tooLarge = true;
+        transfer->body = QByteArray();
+        return 0;  // anything short of `bytes` ends the transfer
+    }
+    transfer->body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
 }  // namespace
 
 QByteArray RequestUrl(QByteArrayView url) {
@@ -248,72 +185,149 @@ QByteArray RequestUrl(QByteArrayView url) {
     return out;
 }
 
-struct HttpClient::State {
-    FetchOptions options;
-    std::once_flag shareMade;
-    CURLSH* share = nullptr;
-    std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+void HttpWarmUp::Start() {
+    if (!thread_.joinable()) thread_ = std::thread([] { Curl(); });
+}
 
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<Transfer> transfer;
-    };
-    std::list<Worker> workers;
+HttpWarmUp::~HttpWarmUp() {
+    if (thread_.joinable()) thread_.join();
+}
 
-    void Reap() {
-        for (auto it = workers.begin(); it != workers.end();) {
-            bool finished;
+// The one thread that runs every transfer of a client through libcurl's multi interface. The
+// client's thread hands it requests and cancellations under the lock and wakes it; it hands each
+// answer back as a call queued to the client.
+struct HttpClient::Worker {
+    Worker(HttpClient& client, FetchOptions fetchOptions) : owner(client), options(std::move(fetchOptions)) {}
+
+    HttpClient& owner;
+    const FetchOptions options;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::vector<std::pair<quint64, HttpRequest>> starting;
+    std::vector<quint64> cancelling;
+    bool stopping = false;
+    const CurlLibrary* curl = nullptr;
+    CURLM* multi = nullptr;             // while the loop runs; a wake-up goes through it
+    std::condition_variable noLibcurl;  // the wake-up when libcurl could not be loaded
+
+    // Under the lock.
+    void Wake() {
+        if (multi) {
+            curl->multi_wakeup(multi);
+        } else {
+            noLibcurl.notify_one();
+        }
+    }
+
+    void Post(quint64 id, FetchResult result) {
+        HttpClient* client = &owner;
+        QMetaObject::invokeMethod(
+            client,
+            [client, id, result = std::move(result)]() mutable { client->Deliver(id, std::move(result)); },
+            Qt::QueuedConnection);
+    }
+
+    static FetchResult Failure(QString error) {
+        FetchResult result;
+        result.error = std::move(error);
+        return result;
+    }
+
+    void Run() {
+        const CurlLibrary* const lib = Curl();
+        CURLM* const m = lib ? lib->multi_init() : nullptr;
+        // Cookies live for the run, in memory, shared by all of this client's transfers.
+        CURLSH* const share = m ? lib->share_init() : nullptr;
+        if (share) lib->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        {
+            std::lock_guard lock(mutex);
+            curl = lib;
+            multi = m;
+        }
+        QByteArray trusted;
+        bool trustedMade = false;
+        std::vector<std::unique_ptr<Transfer>> transfers;
+        const auto end = [&](std::vector<std::unique_ptr<Transfer>>::iterator it) {
+            lib->multi_remove_handle(m, (*it)->handle);
+            lib->easy_cleanup((*it)->handle);
+            lib->slist_free_all((*it)->headers);
+            return transfers.erase(it);
+        };
+        for (;;) {
+            std::vector<std::pair<quint64, HttpRequest>> toStart;
+            std::vector<quint64> toCancel;
             {
-                std::lock_guard lock(it->transfer->mutex);
-                finished = it->transfer->done;
+                std::unique_lock lock(mutex);
+                if (!m) noLibcurl.wait(lock, [&] { return stopping || !starting.empty(); });
+                if (stopping) break;
+                toStart.swap(starting);
+                toCancel.swap(cancelling);
             }
-            if (finished) {
-                it->thread.join();
-                it = workers.erase(it);
-            } else {
-                ++it;
+            for (auto& [id, request] : toStart) {
+                CURL* handle = m ? lib->easy_init() : nullptr;
+                if (!handle) {
+                    Post(id, Failure(lib ? QStringLiteral("curl_easy_init failed")
+                                         : QStringLiteral("libcurl could not be loaded")));
+                    continue;
+                }
+                if (!trustedMade) {
+                    trusted = TrustedBlob(*lib, handle, options.caCertificates);
+                    trustedMade = true;
+                }
+                auto transfer = std::make_unique<Transfer>();
+                transfer->id = id;
+                transfer->request = std::move(request);
+                transfer->origin = Origin(transfer->request.url);
+                transfer->handle = handle;
+                transfer->maxBody = static_cast<qsizetype>(std::min<std::size_t>(
+                    options.maxBodyBytes, static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())));
+                Prepare(*lib, *transfer, share, trusted);
+                lib->multi_add_handle(m, handle);
+                transfers.push_back(std::move(transfer));
             }
+            for (const quint64 id : toCancel) {
+                const auto it = std::find_if(transfers.begin(), transfers.end(),
+                                             [id](const auto& transfer) { return transfer->id == id; });
+                if (it != transfers.end()) end(it);
+            }
+            if (!m) continue;
+            int running = 0;
+            lib->multi_perform(m, &running);
+            int queued = 0;
+            while (CURLMsg* message = lib->multi_info_read(m, &queued)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                CURL* const handle = message->easy_handle;
+                const CURLcode rc = message->data.result;
+                const auto it =
+                    std::find_if(transfers.begin(), transfers.end(),
+                                 [handle](const auto& transfer) { return transfer->handle == handle; });
+                if (it == transfers.end()) continue;
+                std::optional<FetchResult> result = Conclude(*lib, m, **it, rc);
+                if (!result) continue;  // following a redirect
+                Post((*it)->id, *std::move(result));
+                end(it);
+            }
+            lib->multi_poll(m, nullptr, 0, 1000, nullptr);
         }
-    }
-
-    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-        static_cast<State*>(user)->shareLocks[data].lock();
-    }
-    static void Unlock(CURL*, curl_lock_data data, void* user) {
-        static_cast<State*>(user)->shareLocks[data].unlock();
-    }
-
-    // The cookie store and DNS cache that all of this client's transfers share, made with the first.
-    CURLSH* Share(const CurlLibrary& curl) {
-        std::call_once(shareMade, [&] {
-            share = curl.share_init();
-            if (!share) return;
-            curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-            curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-            curl.share_setopt(share, CURLSHOPT_LOCKFUNC, &State::Lock);
-            curl.share_setopt(share, CURLSHOPT_UNLOCKFUNC, &State::Unlock);
-            curl.share_setopt(share, CURLSHOPT_USERDATA, this);
-        });
-        return share;
-    }
-
-    void Run(const HttpRequest& request, Transfer& transfer) {
-        const CurlLibrary* curl = Curl();
-        CURL* handle = curl ? curl->easy_init() : nullptr;
-        if (!handle) {
-            transfer.Finish(false, 0, false,
-                            curl ? QStringLiteral("curl_easy_init failed")
-                                 : QStringLiteral("libcurl could not be loaded"));
-            return;
+        while (!transfers.empty()) end(transfers.begin());
+        {
+            std::lock_guard lock(mutex);
+            multi = nullptr;
         }
-        curl_slist* headers = nullptr;
+        if (m) lib->multi_cleanup(m);
+        if (share) lib->share_cleanup(share);
+    }
+
+    void Prepare(const CurlLibrary& lib, Transfer& transfer, CURLSH* share, const QByteArray& trusted) {
+        const HttpRequest& request = transfer.request;
         for (const QByteArray& line : request.headerLines)
-            headers = curl->slist_append(headers, line.constData());
-
-        const auto set = [&](CURLoption option, auto value) { curl->easy_setopt(handle, option, value); };
+            transfer.headers = lib.slist_append(transfer.headers, line.constData());
+        CURL* const handle = transfer.handle;
+        const auto set = [&](CURLoption option, auto value) { lib.easy_setopt(handle, option, value); };
         set(CURLOPT_URL, request.url.constData());
         set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        set(CURLOPT_HTTPHEADER, headers);
+        set(CURLOPT_HTTPHEADER, transfer.headers);
         if (request.method == HttpRequest::Method::Post) {
             set(CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
             set(CURLOPT_COPYPOSTFIELDS, request.body.constData());
@@ -322,7 +336,7 @@ struct HttpClient::State {
         set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         // curl would follow a redirect to any host, sending our header lines and body there: the
-        // redirects allowed are followed below, one transfer each.
+        // redirects allowed are followed in Conclude, one transfer each.
         set(CURLOPT_FOLLOWLOCATION, 0L);
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -330,138 +344,103 @@ struct HttpClient::State {
         // Revocation is checked where the certificate names a place to check it; a company proxy's
         // CA names none, and an unreachable list fails no query (as in browsers).
         set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-        const QByteArray trusted =
-            options.caCertificates.isEmpty() ? QByteArray() : SystemRootsAnd(options.caCertificates);
-#else
-        // The built-in CA path (the system's store) stays in use beside these; only the built-in
-        // bundle file gives way to them.
-        const QByteArray& trusted = options.caCertificates;
 #endif
-        curl_blob trustedBlob{const_cast<char*>(trusted.constData()), static_cast<size_t>(trusted.size()),
-                              CURL_BLOB_COPY};
-        if (!trusted.isEmpty()) set(CURLOPT_CAINFO_BLOB, &trustedBlob);
+        if (!trusted.isEmpty()) {
+            curl_blob blob{const_cast<char*>(trusted.constData()), static_cast<size_t>(trusted.size()),
+                           CURL_BLOB_COPY};
+            set(CURLOPT_CAINFO_BLOB, &blob);
+        }
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>((options.receiveTimeoutMs + 999) / 1000));
         set(CURLOPT_NOSIGNAL, 1L);
-        // A long answer in fewer, larger pieces: each piece costs a system call and a call of ours.
-        set(CURLOPT_BUFFERSIZE, 256L * 1024);
-        set(CURLOPT_SHARE, Share(*curl));
-        set(CURLOPT_COOKIEFILE, "");  // cookies live for the run, in memory
+        // A transfer stopped while it looks up a name leaves the lookup's thread behind instead of
+        // waiting for it: closing the window must not wait for a slow name server.
+        set(CURLOPT_QUICK_EXIT, 1L);
+        if (share) set(CURLOPT_SHARE, share);
+        set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, reading no file
         set(CURLOPT_WRITEFUNCTION, &WriteBody);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-        transfer.handle = handle;
-        set(CURLOPT_NOPROGRESS, 0L);
-        set(CURLOPT_XFERINFOFUNCTION, &Progress);
-        set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+    }
 
-        const QByteArray origin = Origin(request.url);
-        const bool mayFollow = request.redirects == HttpRequest::Redirects::SameHost &&
-                               request.method == HttpRequest::Method::Get && !origin.isEmpty();
-        QByteArray location;  // where the last redirect pointed, absolute
-        long status = 0;
-        bool refused = false;
-        QString failure;
-        CURLcode rc = CURLE_OK;
-        for (int followed = 0;; ++followed) {
-            rc = curl->easy_perform(handle);
-            status = 0;
-            curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-            const char* next = nullptr;
-            if (rc != CURLE_OK || transfer.cancelled || status < 300 || status > 399 ||
-                curl->easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
-                break;
-            location = next;
-            if (!mayFollow || Origin(location) != origin) {
-                refused = true;
-                break;
+    // What a finished transfer came to; nothing when it goes on to a redirect it may follow.
+    std::optional<FetchResult> Conclude(const CurlLibrary& lib, CURLM* m, Transfer& transfer, CURLcode rc) {
+        FetchResult result;
+        lib.easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &result.status);
+        const char* next = nullptr;
+        if (rc == CURLE_OK && result.status >= 300 && result.status <= 399 &&
+            lib.easy_getinfo(transfer.handle, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next) {
+            const QByteArray location = next;
+            const bool mayFollow = transfer.request.redirects == HttpRequest::Redirects::SameHost &&
+                                   transfer.request.method == HttpRequest::Method::Get &&
+                                   !transfer.origin.isEmpty() && Origin(location) == transfer.origin;
+            if (!mayFollow) {
+                result.redirectRefused = true;
+            } else if (transfer.followed == options.maxRedirects) {
+                return Failure(QStringLiteral("more than %1 redirects").arg(options.maxRedirects));
+            } else {
+                ++transfer.followed;
+                transfer.body.clear();  // the redirect's own page
+                lib.multi_remove_handle(m, transfer.handle);
+                lib.easy_setopt(transfer.handle, CURLOPT_URL, location.constData());
+                lib.multi_add_handle(m, transfer.handle);
+                return std::nullopt;
             }
-            if (followed == options.maxRedirects) {
-                failure = QStringLiteral("more than %1 redirects").arg(options.maxRedirects);
-                break;
-            }
-            transfer.body.clear();  // the redirect's own page
-            set(CURLOPT_URL, location.constData());
         }
-        transfer.handle = nullptr;
-        curl->slist_free_all(headers);
-        curl->easy_cleanup(handle);
-        if (transfer.tooLarge) {
-            failure = QStringLiteral("body too large: more than %1 bytes").arg(options.maxBodyBytes);
-        } else if (rc != CURLE_OK) {
-            failure = QString::fromUtf8(curl->easy_strerror(rc));
-        }
-        const bool ok = failure.isEmpty() && !transfer.cancelled;
-        transfer.Finish(ok, status, refused, std::move(failure));
+        if (transfer.tooLarge)
+            return Failure(QStringLiteral("body too large: more than %1 bytes").arg(options.maxBodyBytes));
+        if (rc != CURLE_OK) return Failure(QString::fromUtf8(lib.easy_strerror(rc)));
+        result.outcome = FetchResult::Outcome::Received;
+        result.body = std::move(transfer.body);
+        return result;
     }
 };
 
-HttpClient::HttpClient(FetchOptions options) : state_(std::make_unique<State>()) {
-    state_->options = options;
-}
+HttpClient::HttpClient(FetchOptions options, QObject* parent)
+    : QObject(parent), worker_(std::make_unique<Worker>(*this, std::move(options))) {}
 
 HttpClient::~HttpClient() {
-    CancelAll();
-    for (auto& worker : state_->workers) worker.thread.join();
-    if (state_->share) Curl()->share_cleanup(state_->share);
+    {
+        std::lock_guard lock(worker_->mutex);
+        worker_->stopping = true;
+        worker_->Wake();
+    }
+    // The worker only has to drop its transfers: it is never held by the network.
+    if (worker_->thread.joinable()) worker_->thread.join();
+}
+
+quint64 HttpClient::Start(const HttpRequest& request) {
+    const quint64 id = ++lastId_;
+    running_.insert(id);
+    HttpRequest sent = request;
+    sent.url = RequestUrl(request.url);
+    std::lock_guard lock(worker_->mutex);
+    worker_->starting.emplace_back(id, std::move(sent));
+    if (!worker_->thread.joinable()) {
+        worker_->thread = std::thread([worker = worker_.get()] { worker->Run(); });
+    } else {
+        worker_->Wake();
+    }
+    return id;
+}
+
+void HttpClient::Cancel(quint64 id) {
+    if (!running_.erase(id)) return;
+    std::lock_guard lock(worker_->mutex);
+    worker_->cancelling.push_back(id);
+    worker_->Wake();
 }
 
 void HttpClient::CancelAll() {
-    for (auto& worker : state_->workers) {
-        worker.transfer->cancelled = true;
-        std::lock_guard lock(worker.transfer->mutex);
-        worker.transfer->withdrawn = true;
-        if (worker.transfer->waiter) worker.transfer->waiter->quit();
-    }
+    if (running_.empty()) return;
+    std::lock_guard lock(worker_->mutex);
+    worker_->cancelling.insert(worker_->cancelling.end(), running_.begin(), running_.end());
+    running_.clear();
+    worker_->Wake();
 }
 
-FetchResult HttpClient::Fetch(const HttpRequest& request) {
-    state_->Reap();
-    auto transfer = std::make_shared<Transfer>();
-    transfer->maxBody = static_cast<qsizetype>(std::min<std::size_t>(
-        state_->options.maxBodyBytes, static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())));
-    QEventLoop loop;
-    {
-        std::lock_guard lock(transfer->mutex);
-        transfer->waiter = &loop;
-    }
-    HttpRequest sent = request;
-    sent.url = RequestUrl(request.url);
-    state_->workers.push_back({std::thread([state = state_.get(), sent = std::move(sent), transfer] {
-                                   state->Run(sent, *transfer);
-                               }),
-                               transfer});
-
-    QTimer idle;
-    idle.setSingleShot(true);
-    idle.setInterval(state_->options.idleWaitMs);
-    QObject::connect(&idle, &QTimer::timeout, &loop, &QEventLoop::quit);
-    IdleWatch watch(idle);
-    idle.start();
-
-    bool done;
-    {
-        std::lock_guard lock(transfer->mutex);
-        done = transfer->done;
-    }
-    if (!done) loop.exec();
-
-    std::lock_guard lock(transfer->mutex);
-    transfer->waiter = nullptr;
-    FetchResult result;
-    if (transfer->withdrawn) {
-        result.outcome = FetchResult::Outcome::Cancelled;
-    } else if (!transfer->done) {
-        transfer->cancelled = true;  // its worker stops at the next progress call and is joined later
-        result.outcome = FetchResult::Outcome::GaveUp;
-    } else {
-        result.outcome = transfer->ok ? FetchResult::Outcome::Received : FetchResult::Outcome::Failed;
-        result.status = transfer->status;
-        result.redirectRefused = transfer->redirectRefused;
-        result.error = std::move(transfer->error);
-        if (transfer->ok) result.body = std::move(transfer->body);
-    }
-    return result;
+void HttpClient::Deliver(quint64 id, FetchResult result) {
+    if (running_.erase(id)) emit finished(id, std::move(result));
 }
 
 }  // namespace yjx

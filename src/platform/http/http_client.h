@@ -1,26 +1,28 @@
-// One HTTP request per call, performed on a worker thread while the calling (window) thread keeps
-// handling events, so the window stays live and other handlers can run meanwhile.
+// HTTP requests that return at once: one worker thread runs every transfer, and each answer comes
+// back to the thread that owns the client as a signal naming the request it answers.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 #include <cstddef>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
 namespace yjx {
 
 struct FetchOptions {
     int connectTimeoutMs = 90000;
     int receiveTimeoutMs = 90000;  // the transfer gives up after this long without a byte
-    int idleWaitMs = 90000;        // the caller gives up after this long without the user doing anything
     int maxRedirects = 10;         // in a row, where a request may follow them at all
-    // Far above any real answer: a larger body, counted after decoding, fails the transfer at once.
-    std::size_t maxBodyBytes = std::size_t{64} << 20;
-    // PEM certificates trusted besides the system's store (a company proxy's CA, say), read once at
-    // start-up; empty for the system's store alone. Certificates are always verified.
+    // Far above any real answer (a few thousand steps are tens of kilobytes): a larger body, counted
+    // after decoding, fails the transfer at once and nothing of it is kept.
+    std::size_t maxBodyBytes = std::size_t{1} << 20;
+    // PEM certificates trusted besides the system's store (a company proxy's CA, say); empty for
+    // the system's store alone. Certificates are always verified.
     QByteArray caCertificates = {};
 };
 
@@ -42,10 +44,8 @@ struct HttpRequest {
 
 struct FetchResult {
     enum class Outcome {
-        Received,   // a response came, whatever its status
-        Failed,     // the transfer failed: `error` says why
-        GaveUp,     // the wait ended with nothing from the transfer or the user
-        Cancelled,  // CancelAll ended it
+        Received,  // a response came, whatever its status
+        Failed,    // the transfer failed: `error` says why
     };
     Outcome outcome = Outcome::Failed;
     QByteArray body;  // decoded when it came compressed
@@ -74,23 +74,30 @@ private:
     std::thread thread_;
 };
 
-class HttpClient {
+class HttpClient final : public QObject {
+    Q_OBJECT
 public:
-    explicit HttpClient(FetchOptions options = {});
-    ~HttpClient();  // cancels what is still running and waits for it to stop
-    HttpClient(const HttpClient&) = delete;
-    HttpClient& operator=(const HttpClient&) = delete;
+    explicit HttpClient(FetchOptions options = {}, QObject* parent = nullptr);
+    // Stops every transfer where it stands; it never waits for the network.
+    ~HttpClient() override;
 
     // Sends the request to RequestUrl(request.url), following redirects as request.redirects allows.
-    FetchResult Fetch(const HttpRequest& request);
-
-    // Ends every wait in progress as cancelled, whether or not its transfer had finished, and stops
-    // the transfers.
+    // Returns at once with the id that `finished` will name.
+    quint64 Start(const HttpRequest& request);
+    // Stops the transfer; `finished` is never emitted for it, even when its answer was on its way.
+    void Cancel(quint64 id);
     void CancelAll();
 
+signals:
+    void finished(quint64 id, yjx::FetchResult result);
+
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    struct Worker;
+    void Deliver(quint64 id, FetchResult result);
+
+    std::unique_ptr<Worker> worker_;
+    quint64 lastId_ = 0;
+    std::unordered_set<quint64> running_;  // started, neither finished nor cancelled
 };
 
 }  // namespace yjx
