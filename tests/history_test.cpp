@@ -50,7 +50,7 @@ protected:
 
     void Select(MainWindow& window, int row) {
         window.tabs->setCurrentIndex(1);
-        window.historyPage->historyList->SetSelectedRow(row);
+        window.historyPage->historyList->selectRow(row);
     }
 };
 
@@ -231,7 +231,7 @@ TEST_F(HistoryTest, TheMenuShowsOnlyOverASelectedRow) {
     QTest::qWait(100);
     EXPECT_EQ(popups, 0);
 
-    window->historyPage->historyList->SetSelectedRow(1);
+    window->historyPage->historyList->selectRow(1);
     watchForMenu();
     window->historyPage->ShowHistoryMenu();
     EXPECT_EQ(popups, 1);
@@ -618,8 +618,9 @@ TEST_F(HistoryFileTest, HugeStoredTextsAreListedShortAndKeptWhole) {
     auto window = StartAt();
     ReportList& list = *window->historyPage->historyList;
     EXPECT_EQ(list.RowCount(), 1);
-    EXPECT_EQ(list.CellText(0, 1), QString(1024, QChar(0x957F)) + QStringLiteral("…"));
-    EXPECT_EQ(list.CellText(0, 2), QString(1024, '9') + QStringLiteral("…"));
+    EXPECT_EQ(list.model()->index(0, 1).data().toString(),
+              QString(1024, QChar(0x957F)) + QStringLiteral("…"));
+    EXPECT_EQ(list.model()->index(0, 2).data().toString(), QString(1024, '9') + QStringLiteral("…"));
     // The file keeps both whole, through the renumbering and a save after them.
     dialogs.answers = {Answer::Yes};
     dialogs.inputs = {QStringLiteral("备注")};
