@@ -632,8 +632,8 @@ TEST_F(HistoryRepositoryTest, ALockedFileFailsEachCallAndChangesNothing) {
     EXPECT_EQ(FileBytes(path), before);
     // Once the other program is done, the same calls go through.
     EXPECT_TRUE(repo_.Remove(b));
-    EXPECT_EQ(FileIds(path), "1,2");
     EXPECT_EQ(Value(repo_.Renumber()), RecordKeys(path));
+    EXPECT_EQ(FileIds(path), "1,2");
 }
 
 TEST_F(HistoryRepositoryTest, AFileLockedWhileOpeningIsWaitedForThenReportedAsLocked) {

@@ -343,7 +343,9 @@ HistoryResult<> HistoryRepository::Remove(const HistoryRecord& record) {
     State& s = *state_;
     if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
-    // The delete and the renumbering it calls for are one change on the disk.
+    // The delete and the records behind it moved down by one are one change on the disk: in a file
+    // numbered 1..N, as the program keeps it, that is the whole renumbering, without the cost of
+    // numbering every record afresh. Ids some other tool left wrong are found by the next Renumber.
     sql::Transaction transaction(s.db);
     if (!transaction.Began()) return s.Refused("removing a record");
     sql::Statement remove(s.db, "DELETE FROM records WHERE " + s.rowid + " = ?1 AND CAST(" +
@@ -356,7 +358,9 @@ HistoryResult<> HistoryRepository::Remove(const HistoryRecord& record) {
             QStringLiteral("removing the record with the key %1: it is gone or has changed").arg(record.key),
             HistoryError::Kind::Gone);
     }
-    if (!s.NumberAll() || !transaction.Commit()) return s.Refused("removing a record");
+    sql::Statement shift(s.db, "UPDATE records SET \"id\" = \"id\" - 1 WHERE " + s.rowid + " > ?1");
+    shift.BindInt64(1, record.key);
+    if (shift.Step() != sql::Statement::Done || !transaction.Commit()) return s.Refused("removing a record");
     return Done{};
 }
 
