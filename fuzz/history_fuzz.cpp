@@ -39,7 +39,7 @@ void Use(yjx::HistoryRepository& repository, const QList<qint64>& keys) {
     if (keys.isEmpty()) return;
     const auto first = repository.Read(keys.front(), LockWait::Action);
     // Reported deleted, yet still there.
-    if (first && repository.Remove(*first) && repository.Read(keys->front(), LockWait::Action)) std::abort();
+    if (first && repository.Remove(*first) && repository.Read(keys.front(), LockWait::Action)) std::abort();
 }
 
 }  // namespace
