@@ -85,9 +85,11 @@ struct Program {
         PaintWatch::Settle();
     }
 
+    // As the history page opens it: the list takes the keys the open's numbering read.
     bool Open() {
-        if (!repository.Open(QString::fromStdString(path))) return false;
-        model.Refresh();
+        auto keys = repository.Open(QString::fromStdString(path));
+        if (!keys) return false;
+        model.Show(std::move(*keys));
         return true;
     }
     int Rows() const { return model.rowCount(); }
@@ -104,7 +106,8 @@ struct Program {
     // A query of a number not kept yet, saved as the history page saves it.
     bool Save() {
         const QString number = QString::fromLatin1(kNewNumber);
-        if (repository.Contains(number) != false) return false;
+        const auto held = repository.Contains(number);
+        if (!held || *held) return false;
         const yjx::HistoryRecord record{0,
                                         QStringLiteral("新的包裹"),
                                         QStringLiteral("EMS快递"),
@@ -171,7 +174,7 @@ std::vector<Action> Actions() {
                            const long long start = NowNs();
                            const auto record = p.repository.Read(p.Key(p.records - 1), yjx::LockWait::Action);
                            const long long end = NowNs();
-                           if (!record || record->快递单号.isEmpty()) return false;
+                           if (!record || record->number.isEmpty()) return false;
                            Record(name, Seconds(start, end));
                            return true;
                        },
@@ -187,7 +190,7 @@ std::vector<Action> Actions() {
              const long long start = NowNs();
              const auto held = p.repository.Contains(QString::fromLatin1(kNewNumber));
              const long long end = NowNs();
-             if (held != false) return false;
+             if (!held || *held) return false;
              Record(name, Seconds(start, end));
              return true;
          },

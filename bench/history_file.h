@@ -21,7 +21,7 @@ inline void FillHistory(const std::string& path, int records) {
     {
         sql::Database db;
         db.Open(file);
-        sql::Transaction transaction(db, sql::Transaction::Immediate);
+        sql::Transaction transaction(db);
         sql::Statement insert(db, "INSERT INTO records VALUES(?, ?, ?, ?, ?, ?)");
         for (int i = 1; i <= records; ++i) {
             insert.Reset();
@@ -36,7 +36,8 @@ inline void FillHistory(const std::string& path, int records) {
         transaction.Commit();
     }
     HistoryRepository program;
-    if (!program.Open(file) || program.Keys().value_or(QList<qint64>()).size() != records) {
+    const auto keys = program.Open(file);
+    if (!keys || keys->size() != records) {
         std::fprintf(stderr, "the program could not open %s\n", path.c_str());
         std::abort();
     }

@@ -23,25 +23,23 @@ const std::string& FilePath() {
     return path;
 }
 
-void Use(yjx::HistoryRepository& repository) {
+void Use(yjx::HistoryRepository& repository, const QList<qint64>& keys) {
     using yjx::LockWait;
-    const auto keys = repository.Keys(LockWait::None);
-    if (!keys) return;
-    for (qsizetype i = 0; i < keys->size() && i < 64; ++i) {
-        repository.Read(keys->at(i), LockWait::None, 16);
-        repository.Read(keys->at(i), LockWait::Action);
+    for (qsizetype i = 0; i < keys.size() && i < 64; ++i) {
+        repository.Read(keys.at(i), LockWait::None, 16);
+        repository.Read(keys.at(i), LockWait::Action);
     }
     const QString number = QStringLiteral("EA123456789CN");
     repository.Contains(number);
-    const bool added = repository.Add(
-        {0, QStringLiteral("r"), QStringLiteral("c"), QStringLiteral("ems"), number, QStringLiteral("t")});
+    const bool added = bool(repository.Add(
+        {0, QStringLiteral("r"), QStringLiteral("c"), QStringLiteral("ems"), number, QStringLiteral("t")}));
     // An add reported as done is in the file.
-    if (added && repository.Contains(number) == false) std::abort();
+    if (const auto held = repository.Contains(number); added && held && !*held) std::abort();
     repository.Renumber();
-    if (keys->isEmpty()) return;
-    const auto first = repository.Read(keys->front(), LockWait::Action);
+    if (keys.isEmpty()) return;
+    const auto first = repository.Read(keys.front(), LockWait::Action);
     // Reported deleted, yet still there.
-    if (first && repository.Remove(*first) && repository.Read(keys->front(), LockWait::Action)) std::abort();
+    if (first && repository.Remove(*first) && repository.Read(keys.front(), LockWait::Action)) std::abort();
 }
 
 }  // namespace
@@ -60,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     {
         yjx::HistoryRepository repository;
-        if (repository.Open(QString::fromStdString(path))) Use(repository);
+        if (const auto keys = repository.Open(QString::fromStdString(path))) Use(repository, *keys);
     }
     std::remove((path + "-journal").c_str());
     return 0;

@@ -52,14 +52,13 @@ TEST(Durability, AKillDuringASeriesOfSavesLosesNoAcknowledgedRecord) {
 
         EXPECT_EQ(yjx::test::IntegrityCheck(history), "ok");
         yjx::HistoryRepository repository;
-        ASSERT_TRUE(repository.Open(QString::fromStdString(history)));
-        const auto keys = repository.Keys();
+        const auto keys = repository.Open(QString::fromStdString(history));
         ASSERT_TRUE(keys);
         std::set<std::string> kept;
         for (const qint64 key : *keys) {
             const auto record = repository.Read(key, yjx::LockWait::Action);
             ASSERT_TRUE(record);
-            kept.insert(record->快递单号.toStdString());
+            kept.insert(record->number.toStdString());
         }
         for (const std::string& number : acknowledged)
             EXPECT_TRUE(kept.count(number)) << number << " was lost";

@@ -28,10 +28,10 @@ protected:
                "INSERT INTO records VALUES(0, '三', 'UPS', 'ups', '1Z3333333333', '2013年6月9日8时')");
     }
 
-    bool Open() { return repo_.Open(QString::fromStdString(path_)); }
+    bool Open() { return bool(repo_.Open(QString::fromStdString(path_))); }
 
-    std::string Cell(int row, int column, int role = Qt::DisplayRole) const {
-        return model_.index(row, column).data(role).toString().toStdString();
+    std::string Cell(int row, int column) const {
+        return model_.index(row, column).data().toString().toStdString();
     }
 
     // A row as the list shows it, its cells joined by '|'.
@@ -68,10 +68,6 @@ TEST_F(HistoryModelTest, ListsEveryRecordNumberedFromOneWithItsFields) {
         headings.push_back(
             model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
     EXPECT_EQ(headings, (std::vector<std::string>{"id", "备注名称", "快递单号", "快递公司", "查询时间"}));
-    const auto leftAndCentred = QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    EXPECT_EQ(model_.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole), leftAndCentred);
-    EXPECT_EQ(model_.index(1, 3).data(Qt::TextAlignmentRole), leftAndCentred);
-    EXPECT_EQ(Cell(1, 1, Qt::ToolTipRole), "二");
     EXPECT_FALSE(model_.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
     EXPECT_FALSE(model_.index(3, 0).isValid());
     EXPECT_EQ(model_.rowCount(model_.index(0, 0)), 0);  // a table: no row has rows under it
@@ -79,7 +75,7 @@ TEST_F(HistoryModelTest, ListsEveryRecordNumberedFromOneWithItsFields) {
     for (int row = 0; row < 3; ++row) {
         const auto record = repo_.Read(model_.KeyAt(row), LockWait::Action);
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->快递单号.toStdString(), Cell(row, 2));
+        EXPECT_EQ(record->number.toStdString(), Cell(row, 2));
     }
     EXPECT_EQ(model_.KeyAt(3), 0);
     EXPECT_EQ(model_.KeyAt(-1), 0);
@@ -103,12 +99,8 @@ TEST_F(HistoryModelTest, LongAndMarkupLikeTextsAreShownAsPlainTextCutShort) {
            "'1Z', 't')");
     ASSERT_TRUE(Open());
     model_.Refresh();
-    const QString remark = model_.index(3, 1).data().toString();
-    EXPECT_EQ(remark, QString(1024, QChar(0x957F)) + QChar(0x2026));
-    EXPECT_EQ(model_.index(3, 1).data(Qt::ToolTipRole).toString(), remark);
+    EXPECT_EQ(model_.index(3, 1).data().toString(), QString(1024, QChar(0x957F)) + QChar(0x2026));
     EXPECT_EQ(Cell(3, 3), "<b>UPS</b>");
-    const std::string tip = Cell(3, 3, Qt::ToolTipRole);
-    EXPECT_NE(tip.find("&lt;b&gt;UPS&lt;/b&gt;"), std::string::npos) << tip;
 }
 
 TEST_F(HistoryModelTest, ARowKeepsItsRecordWhileOtherProgramsChangeTheFile) {

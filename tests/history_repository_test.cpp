@@ -27,6 +27,7 @@ using test::FileBytes;
 using test::IntegrityCheck;
 using test::MakeHistoryFile;
 using test::QuerySql;
+using test::RecordKeys;
 using test::RunSql;
 using test::TempCwd;
 
@@ -50,6 +51,19 @@ std::string FileIds(const std::string& path) {
 }
 
 constexpr char kCategory[] = "youjixing.history";
+using Kind = HistoryError::Kind;
+
+// A call's value, or nothing when it failed.
+template <typename T>
+std::optional<T> Value(const HistoryResult<T>& result) {
+    return result ? std::optional<T>(*result) : std::nullopt;
+}
+
+// Why a call failed, or nothing when it did not.
+template <typename T>
+std::optional<HistoryError> ErrorOf(const HistoryResult<T>& result) {
+    return result ? std::nullopt : std::optional<HistoryError>(result.Error());
+}
 
 // Exactly one warning, the way every failure is logged.
 bool OneWarning(const test::LogCapture& log) {
@@ -69,25 +83,26 @@ protected:
         return path;
     }
 
-    bool Open(const std::string& path) { return repo_.Open(QString::fromStdString(path)); }
+    HistoryResult<QList<qint64>> Open(const std::string& path) {
+        path_ = path;
+        return repo_.Open(QString::fromStdString(path));
+    }
 
-    // The numbers in record order, as the repository reads them.
+    // The numbers of the records another program sees, in record order, as the repository reads them.
     std::string SeenNumbers() {
-        const auto keys = repo_.Keys();
-        if (!keys) return "(unreadable)";
         QStringList numbers;
-        for (const qint64 key : *keys) {
+        for (const qint64 key : RecordKeys(path_)) {
             const auto record = repo_.Read(key, LockWait::Action);
-            numbers << (record ? record->快递单号 : QStringLiteral("(unreadable)"));
+            numbers << (record ? record->number : QStringLiteral("(unreadable)"));
         }
         return numbers.join(',').toStdString();
     }
 
     HistoryRecord ReadAt(int n) {
-        const auto keys = repo_.Keys();
-        EXPECT_TRUE(keys && n < keys->size());
-        const auto record =
-            keys && n < keys->size() ? repo_.Read(keys->at(n), LockWait::Action) : std::nullopt;
+        const QList<qint64> keys = RecordKeys(path_);
+        EXPECT_LT(n, keys.size());
+        if (n >= keys.size()) return {};
+        const auto record = Value(repo_.Read(keys.at(n), LockWait::Action));
         EXPECT_TRUE(record);
         return record.value_or(HistoryRecord{});
     }
@@ -102,6 +117,7 @@ protected:
     }
 
     TempCwd cwd_;
+    std::string path_;  // the file last opened
     HistoryRepository repo_;
 };
 
@@ -111,8 +127,7 @@ TEST_F(HistoryRepositoryTest, CreateMakesTheSixFieldsAndNeverReplacesAFile) {
                        "SELECT group_concat(name || ' ' || type) FROM pragma_table_info('records')"),
               "id NUMERIC,备注名称 TEXT,公司名称 TEXT,公司代码 TEXT,快递单号 TEXT,查询时间 TEXT");
     EXPECT_EQ(QuerySql(cwd_.Path("new.dat"), "SELECT count(*) FROM sqlite_schema"), "1");
-    ASSERT_TRUE(Open(cwd_.Path("new.dat")));
-    EXPECT_EQ(repo_.Keys(), QList<qint64>());
+    EXPECT_EQ(Value(Open(cwd_.Path("new.dat"))), QList<qint64>());
 
     const std::string kept = History({"A"});
     std::ofstream(cwd_.Path("notes.txt")) << "keep me";
@@ -236,14 +251,15 @@ TEST_F(HistoryRepositoryTest, OpenRefusesWhatIsNoHistoryAndLeavesTheFileAsItWas)
         const std::string before = file ? FileBytes(path) : std::string();
         test::LogCapture log(kCategory);
         HistoryRepository repo;
-        EXPECT_FALSE(repo.Open(QString::fromStdString(path)));
+        const auto opened = ErrorOf(repo.Open(QString::fromStdString(path)));
+        ASSERT_TRUE(opened);
         EXPECT_FALSE(repo.IsOpen());
-        EXPECT_EQ(repo.Error(), HistoryError::Failed);
-        EXPECT_FALSE(repo.Reason().isEmpty());
+        EXPECT_EQ(opened->kind, Kind::Failed);
+        EXPECT_FALSE(opened->reason.isEmpty());
         EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
         // Nothing can be done with it afterwards either.
         EXPECT_FALSE(repo.Add(NewRecord("EA1")));
-        EXPECT_FALSE(repo.Keys());
+        EXPECT_FALSE(repo.Renumber());
         EXPECT_EQ(fs::exists(path), existed);
         if (file) {
             EXPECT_EQ(FileBytes(path), before);
@@ -308,9 +324,9 @@ TEST_F(HistoryRepositoryTest, OpenTakesFittingTypesInAnyOrderAndLeavesTheFilesOw
         ASSERT_TRUE(repo.Open(QString::fromStdString(path)));
         EXPECT_EQ(QuerySql(path, "SELECT CAST(id AS INTEGER) FROM records"), "1");
         ASSERT_TRUE(repo.Add(NewRecord("EA123456789CN")));
-        // Until the next numbering the new record holds 0, as the program has always saved it.
-        EXPECT_EQ(QuerySql(path, "SELECT id = 0 FROM records WHERE 快递单号 = 'EA123456789CN'"), "1");
-        ASSERT_TRUE(repo.Renumber());
+        // A save numbers the new record as the last at once.
+        EXPECT_EQ(QuerySql(path, "SELECT id = 2 FROM records WHERE 快递单号 = 'EA123456789CN'"), "1");
+        const auto keys = repo.Renumber();
         EXPECT_EQ(QuerySql(path,
                            "SELECT group_concat(CAST(id AS INTEGER) || '|' || 备注名称 || '|' || 公司名称 || "
                            "'|' || 公司代码 || '|' || "
@@ -321,13 +337,12 @@ TEST_F(HistoryRepositoryTest, OpenTakesFittingTypesInAnyOrderAndLeavesTheFilesOw
             EXPECT_EQ(QuerySql(path, std::string("SELECT quote(") + c.extra + ") FROM records WHERE id = 2"),
                       c.held);
         }
-        const auto keys = repo.Keys();
         ASSERT_TRUE(keys);
         ASSERT_EQ(keys->size(), 2);
         const auto added = repo.Read(keys->at(1), LockWait::Action);
         ASSERT_TRUE(added);
-        EXPECT_EQ(added->快递单号, QStringLiteral("EA123456789CN"));
-        EXPECT_EQ(added->公司名称, QStringLiteral("EMS快递"));
+        EXPECT_EQ(added->number, QStringLiteral("EA123456789CN"));
+        EXPECT_EQ(added->companyName, QStringLiteral("EMS快递"));
         EXPECT_TRUE(repo.Remove(*added));
         EXPECT_EQ(FileNumbers(path), "222222222222");
         EXPECT_EQ(IntegrityCheck(path), "ok");
@@ -340,17 +355,15 @@ TEST_F(HistoryRepositoryTest, ReadGivesTheFieldsAsStoredAndAnEmptyFieldAsEmptyTe
            "INSERT INTO records VALUES(1, '妈妈的包裹', '顺丰快递', 'shunfeng', 'SF1', '2013年6月9日');"
            "INSERT INTO records VALUES(NULL, NULL, NULL, NULL, NULL, NULL);"
            "INSERT INTO records VALUES('x', '', ' ', '😀', 'SF 2', '\u2028');");
-    ASSERT_TRUE(Open(path));
-    const auto keys = repo_.Keys();
+    const auto keys = Open(path);
     ASSERT_TRUE(keys);
     ASSERT_EQ(keys->size(), 3);
     const auto fields = [&](qint64 key, int shown) {
         const auto r = repo_.Read(key, LockWait::Action, shown);
-        EXPECT_EQ(repo_.Error(), HistoryError::None);
-        return r ? QStringList{r->备注名称, r->公司名称, r->公司代码, r->快递单号, r->查询时间}
+        return r ? QStringList{r->remark, r->companyName, r->companyCode, r->number, r->queryTime}
                        .join('|')
                        .toStdString()
-                 : std::string("(none)");
+                 : "(none: " + r.Error().reason.toStdString() + ")";
     };
     for (const int shown : {-1, 1024}) {
         SCOPED_TRACE(shown);
@@ -363,29 +376,33 @@ TEST_F(HistoryRepositoryTest, ReadGivesTheFieldsAsStoredAndAnEmptyFieldAsEmptyTe
     EXPECT_EQ(record->key, keys->at(0));
     EXPECT_EQ(record->storedNumber, QByteArray("SF1"));
     EXPECT_TRUE(repo_.Read(keys->at(1), LockWait::Action)->storedNumber.isNull());
-    EXPECT_TRUE(repo_.Read(keys->at(0), LockWait::None, 1024)->storedNumber.isEmpty());
+    EXPECT_TRUE(repo_.Read(keys->at(0), LockWait::None, 1024)->storedNumber.isNull());
 
-    // A key no record has (any longer) is no failure.
+    // A key no record has (any longer) is no failure of the file.
     RunSql(path, "DELETE FROM records WHERE rowid = " + std::to_string(keys->at(0)));
     for (const qint64 key : {keys->at(0), qint64{987654}}) {
-        EXPECT_FALSE(repo_.Read(key, LockWait::Action));
-        EXPECT_EQ(repo_.Error(), HistoryError::None);
+        test::LogCapture log(kCategory);
+        const auto gone = ErrorOf(repo_.Read(key, LockWait::Action));
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->kind, Kind::Gone);
+        EXPECT_TRUE(log.Messages().isEmpty());
     }
 }
 
 TEST_F(HistoryRepositoryTest, AFieldHoldingSomethingOtherThanTextIsReportedAsWrongType) {
     const std::string path = History({"A", "B", "C"});
-    ASSERT_TRUE(Open(path));
-    const auto keys = repo_.Keys();
+    const auto keys = Open(path);
     ASSERT_TRUE(keys);
     for (const char* field : {"备注名称", "公司名称", "公司代码", "快递单号", "查询时间"}) {
         SCOPED_TRACE(field);
         RunSql(path, std::string("UPDATE records SET ") + field + " = x'00ff' WHERE 快递单号 = 'B'");
         for (const int shown : {-1, 1024}) {
             test::LogCapture log(kCategory);
-            EXPECT_FALSE(repo_.Read(keys->at(1), LockWait::Action, shown));
-            EXPECT_EQ(repo_.Error(), HistoryError::WrongType);
-            EXPECT_TRUE(repo_.Reason().contains(QString::fromUtf8(field))) << repo_.Reason().toStdString();
+            const auto error = ErrorOf(repo_.Read(keys->at(1), LockWait::Action, shown));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, Kind::WrongType);
+            EXPECT_EQ(error->field, QString::fromUtf8(field));
+            EXPECT_TRUE(error->reason.contains(QString::fromUtf8(field))) << error->reason.toStdString();
             EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
         }
         RunSql(path, std::string("UPDATE records SET ") + field +
@@ -404,14 +421,61 @@ TEST_F(HistoryRepositoryTest, ANumberThatIsNotUtf8ReadsAndIsDeletedOnItsOwn) {
            "INSERT INTO records VALUES(0, 'r', 'c', 'x', CAST(X'EFBFBD2841424331' AS TEXT), 't');");
     ASSERT_TRUE(Open(path));
     const HistoryRecord broken = ReadAt(0);
-    EXPECT_EQ(broken.快递单号, QStringLiteral("\uFFFD(ABC1"));
+    EXPECT_EQ(broken.number, QStringLiteral("\uFFFD(ABC1"));
     EXPECT_EQ(broken.storedNumber, QByteArray::fromHex("C32841424331"));
-    EXPECT_EQ(ReadAt(1).快递单号, broken.快递单号);
-    EXPECT_EQ(repo_.Contains(broken.快递单号), true);
+    EXPECT_EQ(ReadAt(1).number, broken.number);
+    EXPECT_EQ(Value(repo_.Contains(broken.number)), true);
 
     ASSERT_TRUE(repo_.Remove(broken));
     EXPECT_EQ(QuerySql(path, "SELECT group_concat(hex(快递单号)) FROM records"), "EFBFBD2841424331");
     EXPECT_FALSE(repo_.Remove(broken));
+}
+
+// Text SQLite cannot convert faithfully between the file's encoding and UTF-8 is still matched as
+// stored.
+TEST_F(HistoryRepositoryTest, ARecordIsRemovedWhateverItsNumberHoldsInAUtf16File) {
+    struct Case {
+        const char* name;
+        const char* encoding;
+        const char* number;  // SQL
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16le, an unpaired surrogate", "UTF-16le", "CAST(x'310000D83200' AS TEXT)"},
+        {"UTF-16be, an unpaired surrogate", "UTF-16be", "CAST(x'0031D8000032' AS TEXT)"},
+        {"UTF-16le, a lone low surrogate last", "UTF-16le", "CAST(x'410000DC' AS TEXT)"},
+        {"UTF-16le, Chinese", "UTF-16le", "'EA1中文CN'"},
+        {"UTF-16le, empty", "UTF-16le", "''"},
+        {"UTF-16le, NULL", "UTF-16le", "NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCwd here;
+        const std::string path = here.Path("History.dat");
+        RunSql(path, std::string("PRAGMA encoding = '") + c.encoding +
+                         "'; CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, 公司代码 TEXT, "
+                         "快递单号 TEXT, 查询时间 TEXT);"
+                         "INSERT INTO records VALUES(1, 'r', 'c', 'x', " +
+                         c.number + ", 't');" + InsertSql("kept"));
+        ASSERT_EQ(QuerySql(path, "PRAGMA encoding"), c.encoding);
+        HistoryRepository repo;
+        const auto keys = repo.Open(QString::fromStdString(path));
+        ASSERT_TRUE(keys);
+        ASSERT_EQ(keys->size(), 2);
+        const auto record = repo.Read(keys->at(0), LockWait::Action);
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(repo.Remove(*record));
+        EXPECT_EQ(FileNumbers(path), "kept");
+        EXPECT_EQ(FileIds(path), "1");
+        EXPECT_EQ(ErrorOf(repo.Remove(*record)).value_or(HistoryError{}).kind, Kind::Gone);
+        // And the program's own saves into such a file are removed as well.
+        ASSERT_TRUE(repo.Add(NewRecord("EA123456789CN")));
+        const auto saved = repo.Read(RecordKeys(path).at(1), LockWait::Action);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->number, QStringLiteral("EA123456789CN"));
+        EXPECT_TRUE(repo.Remove(*saved));
+        EXPECT_EQ(FileNumbers(path), "kept");
+        EXPECT_EQ(IntegrityCheck(path), "ok");
+    }
 }
 
 TEST_F(HistoryRepositoryTest, RemoveDeletesExactlyTheRecordItIsToldOfOrNothing) {
@@ -429,6 +493,8 @@ TEST_F(HistoryRepositoryTest, RemoveDeletesExactlyTheRecordItIsToldOfOrNothing) 
     EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM records"), "4");
 
     HistoryRecord shownOnly = *repo_.Read(c.key, LockWait::None, 1024);
+    // The renumbering a delete calls for is part of it.
+    EXPECT_EQ(FileIds(path), "1,2,3,4");
     HistoryRecord otherKey = c;
     otherKey.key = 12345;
     struct Case {
@@ -450,9 +516,10 @@ TEST_F(HistoryRepositoryTest, RemoveDeletesExactlyTheRecordItIsToldOfOrNothing) 
         r.meanwhile();
         const std::string before = FileNumbers(path);
         test::LogCapture log(kCategory);
-        EXPECT_FALSE(repo_.Remove(r.record));
-        EXPECT_EQ(repo_.Error(), HistoryError::None);
-        EXPECT_TRUE(repo_.Reason().contains(QStringLiteral("gone or has changed")));
+        const auto error = ErrorOf(repo_.Remove(r.record));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, Kind::Gone);
+        EXPECT_TRUE(error->reason.contains(QStringLiteral("gone or has changed")));
         EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
         EXPECT_EQ(FileNumbers(path), before);
     }
@@ -462,9 +529,10 @@ TEST_F(HistoryRepositoryTest, RemoveDeletesExactlyTheRecordItIsToldOfOrNothing) 
     RunSql(path,
            "CREATE TRIGGER keep_x BEFORE DELETE ON records WHEN old.快递单号 = 'X'"
            " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-    EXPECT_FALSE(repo_.Remove(ReadAt(2)));
-    EXPECT_EQ(repo_.Error(), HistoryError::Failed);
-    EXPECT_TRUE(repo_.Reason().contains(QStringLiteral("kept"))) << repo_.Reason().toStdString();
+    const auto refusal = ErrorOf(repo_.Remove(ReadAt(2)));
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->kind, Kind::Failed);
+    EXPECT_TRUE(refusal->reason.contains(QStringLiteral("kept"))) << refusal->reason.toStdString();
     EXPECT_EQ(FileNumbers(path), "A,A,X");
 }
 
@@ -485,30 +553,29 @@ TEST_F(HistoryRepositoryTest, ContainsFindsExactlyTheNumber) {
                                      {"B ", true}, {"", false},  {"中文", true}, {"中", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        EXPECT_EQ(repo_.Contains(QString::fromUtf8(c.number)), c.held);
+        EXPECT_EQ(Value(repo_.Contains(QString::fromUtf8(c.number))), c.held);
     }
     RunSql(path, InsertSql("C"));
-    EXPECT_EQ(repo_.Contains(QStringLiteral("C")), true);
+    EXPECT_EQ(Value(repo_.Contains(QStringLiteral("C"))), true);
 }
 
 TEST_F(HistoryRepositoryTest, SeesWhatOtherProgramsInsertAndChange) {
     const std::string path = History({});
-    ASSERT_TRUE(Open(path));
-    EXPECT_EQ(repo_.Keys(), QList<qint64>());
+    EXPECT_EQ(Value(Open(path)), QList<qint64>());
 
     RunSql(path, "INSERT INTO records VALUES(0,'备注','EMS快递','ems','1234567','2013年6月9日')");
     const HistoryRecord record = ReadAt(0);
-    EXPECT_EQ(record.备注名称, QStringLiteral("备注"));
-    EXPECT_EQ(record.公司名称, QStringLiteral("EMS快递"));
-    EXPECT_EQ(record.公司代码, QStringLiteral("ems"));
-    EXPECT_EQ(record.快递单号, QStringLiteral("1234567"));
-    EXPECT_EQ(record.查询时间, QStringLiteral("2013年6月9日"));
-    EXPECT_EQ(repo_.Contains(QStringLiteral("1234567")), true);
+    EXPECT_EQ(record.remark, QStringLiteral("备注"));
+    EXPECT_EQ(record.companyName, QStringLiteral("EMS快递"));
+    EXPECT_EQ(record.companyCode, QStringLiteral("ems"));
+    EXPECT_EQ(record.number, QStringLiteral("1234567"));
+    EXPECT_EQ(record.queryTime, QStringLiteral("2013年6月9日"));
+    EXPECT_EQ(Value(repo_.Contains(QStringLiteral("1234567"))), true);
 
     RunSql(path, "UPDATE records SET 备注名称 = '又改'; " + InsertSql("B") + InsertSql("C"));
-    EXPECT_EQ(ReadAt(0).备注名称, QStringLiteral("又改"));
+    EXPECT_EQ(ReadAt(0).remark, QStringLiteral("又改"));
     EXPECT_EQ(SeenNumbers(), "1234567,B,C");
-    EXPECT_TRUE(repo_.Renumber());
+    EXPECT_EQ(Value(repo_.Renumber()), RecordKeys(path));
     EXPECT_EQ(FileIds(path), "1,2,3");
 }
 
@@ -517,7 +584,6 @@ TEST_F(HistoryRepositoryTest, HoldsNoLockBetweenCalls) {
     ASSERT_TRUE(Open(path));
     // RunSql waits for no lock: a lock still held makes its INSERT fail outright.
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"keys", [&] { repo_.Keys(LockWait::None); }},
         {"read", [&] { repo_.Read(ReadAt(0).key, LockWait::Action); }},
         {"read for showing", [&] { repo_.Read(ReadAt(1).key, LockWait::None, 4); }},
         {"contains", [&] { repo_.Contains(QStringLiteral("nowhere")); }},
@@ -544,38 +610,56 @@ TEST_F(HistoryRepositoryTest, ALockedFileFailsEachCallAndChangesNothing) {
     {
         // Another program in the middle of a change.
         test::LockedFile lock(path);
-        const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
-            {"keys", [&] { return repo_.Keys(LockWait::Action).has_value(); }},
-            {"keys at once", [&] { return repo_.Keys(LockWait::None).has_value(); }},
-            {"read", [&] { return repo_.Read(b.key, LockWait::Action).has_value(); }},
-            {"read for showing", [&] { return repo_.Read(b.key, LockWait::None, 1024).has_value(); }},
-            {"contains", [&] { return repo_.Contains(QStringLiteral("B")).has_value(); }},
-            {"renumber", [&] { return repo_.Renumber(); }},
-            {"renumber, reading the keys",
-             [&] {
-                 std::optional<QList<qint64>> keys = QList<qint64>{1};
-                 return repo_.Renumber(&keys) || keys.has_value();
-             }},
-            {"add", [&] { return repo_.Add(NewRecord("D")); }},
-            {"remove", [&] { return repo_.Remove(b); }},
-            {"clear", [&] { return repo_.Clear(); }},
+        const std::vector<std::pair<const char*, std::function<std::optional<HistoryError>()>>> calls = {
+            {"read", [&] { return ErrorOf(repo_.Read(b.key, LockWait::Action)); }},
+            {"read for showing", [&] { return ErrorOf(repo_.Read(b.key, LockWait::None, 1024)); }},
+            {"contains", [&] { return ErrorOf(repo_.Contains(QStringLiteral("B"))); }},
+            {"renumber", [&] { return ErrorOf(repo_.Renumber()); }},
+            {"add", [&] { return ErrorOf(repo_.Add(NewRecord("D"))); }},
+            {"remove", [&] { return ErrorOf(repo_.Remove(b)); }},
+            {"clear", [&] { return ErrorOf(repo_.Clear()); }},
         };
         for (const auto& [name, call] : calls) {
             SCOPED_TRACE(name);
             test::LogCapture log(kCategory);
-            EXPECT_FALSE(call());
-            EXPECT_EQ(repo_.Error(), HistoryError::Failed);
-            EXPECT_TRUE(repo_.Reason().contains(QStringLiteral("locked"))) << repo_.Reason().toStdString();
+            const auto error = call();
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, Kind::Locked);
+            EXPECT_TRUE(error->reason.contains(QStringLiteral("locked"))) << error->reason.toStdString();
             EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
         }
     }
     EXPECT_EQ(FileBytes(path), before);
     // Once the other program is done, the same calls go through.
     EXPECT_TRUE(repo_.Remove(b));
-    std::optional<QList<qint64>> keys;
-    EXPECT_TRUE(repo_.Renumber(&keys));
+    EXPECT_EQ(Value(repo_.Renumber()), RecordKeys(path));
     EXPECT_EQ(FileIds(path), "1,2");
-    EXPECT_EQ(keys, repo_.Keys());
+}
+
+TEST_F(HistoryRepositoryTest, AFileLockedWhileOpeningIsWaitedForThenReportedAsLocked) {
+    const std::string path = History({"A", "B"});
+    RunSql(path, "UPDATE records SET id = 7");
+    const std::string before = FileBytes(path);
+    {
+        test::LockedFile lock(path);
+        test::LogCapture log(kCategory);
+        const auto error = ErrorOf(Open(path));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, Kind::Locked);
+        EXPECT_FALSE(repo_.IsOpen());
+        EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    // A lock let go within the wait is waited out.
+    auto lock = std::make_unique<test::LockedFile>(path);
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lock.reset();
+    });
+    const auto keys = Open(path);
+    other.join();
+    EXPECT_EQ(Value(keys), RecordKeys(path));
+    EXPECT_EQ(FileIds(path), "1,2");
 }
 
 TEST_F(HistoryRepositoryTest, WhileAnotherProgramWritesTheRecordsAreReadAndTheNumberingLeftForLater) {
@@ -584,13 +668,15 @@ TEST_F(HistoryRepositoryTest, WhileAnotherProgramWritesTheRecordsAreReadAndTheNu
     RunSql(path, "UPDATE records SET id = 0");
     {
         test::WritingFile other(path, "INSERT INTO records VALUES(0, 'r', 'c', 'x', 'D', 't')");
-        std::optional<QList<qint64>> keys;
         // Waiting for the other writer would wait for ever: it waits for this reader to go.
-        EXPECT_FALSE(repo_.Renumber(&keys));
+        test::LogCapture log(kCategory);
+        const auto keys = repo_.Renumber();
         ASSERT_TRUE(keys);
         EXPECT_EQ(keys->size(), 3);
+        EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+        EXPECT_EQ(FileIds(path), "0,0,0");
         EXPECT_EQ(SeenNumbers(), "A,B,C");
-        EXPECT_EQ(repo_.Contains(QStringLiteral("D")), false);
+        EXPECT_EQ(Value(repo_.Contains(QStringLiteral("D"))), false);
         other.Commit();
     }
     EXPECT_TRUE(repo_.Renumber());
@@ -615,34 +701,33 @@ TEST_F(HistoryRepositoryTest, AnActionWaitsForALockThatIsSoonLetGo) {
 
 TEST_F(HistoryRepositoryTest, AReadOnlyFileIsListedButRefusesEveryChange) {
     const std::string path = History({"A", "B"});  // ids 0: the numbering cannot be written
-    bool opened = false;
-    ASSERT_TRUE(test::OpenedReadOnly(path, [&] { opened = Open(path); }));
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(repo_.Error(), HistoryError::None);
+    std::optional<QList<qint64>> opened;
+    ASSERT_TRUE(test::OpenedReadOnly(path, [&] { opened = Value(Open(path)); }));
+    EXPECT_EQ(opened, RecordKeys(path));
     EXPECT_EQ(SeenNumbers(), "A,B");
-    EXPECT_EQ(repo_.Contains(QStringLiteral("B")), true);
+    EXPECT_EQ(Value(repo_.Contains(QStringLiteral("B"))), true);
 
     const HistoryRecord a = ReadAt(0);
-    const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
-        {"renumber", [&] { return repo_.Renumber(); }},
-        {"add", [&] { return repo_.Add(NewRecord("C")); }},
-        {"remove", [&] { return repo_.Remove(a); }},
-        {"clear", [&] { return repo_.Clear(); }},
+    const std::vector<std::pair<const char*, std::function<std::optional<HistoryError>()>>> changes = {
+        {"add", [&] { return ErrorOf(repo_.Add(NewRecord("C"))); }},
+        {"remove", [&] { return ErrorOf(repo_.Remove(a)); }},
+        {"clear", [&] { return ErrorOf(repo_.Clear()); }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(change());
-        EXPECT_EQ(repo_.Error(), HistoryError::Failed);
-        EXPECT_TRUE(repo_.Reason().contains(QStringLiteral("readonly"))) << repo_.Reason().toStdString();
+        const auto error = change();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, Kind::Failed);
+        EXPECT_TRUE(error->reason.contains(QStringLiteral("readonly"))) << error->reason.toStdString();
     }
+    // The records' order, read for the numbering that cannot be written, is there all the same; the
+    // refused write is logged.
+    test::LogCapture log(kCategory);
+    EXPECT_EQ(Value(repo_.Renumber()), RecordKeys(path));
+    EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
     EXPECT_EQ(FileNumbers(path), "A,B");
     EXPECT_EQ(FileIds(path), "0,0");
     EXPECT_EQ(SeenNumbers(), "A,B");
-    // The records' order, read for the numbering that could not be written, is there all the same.
-    std::optional<QList<qint64>> keys;
-    EXPECT_FALSE(repo_.Renumber(&keys));
-    EXPECT_EQ(keys, repo_.Keys());
-    EXPECT_EQ(keys.value_or(QList<qint64>()).size(), 2);
 }
 
 TEST_F(HistoryRepositoryTest, ClearAndRemoveLeaveNoDeletedTextReadableInTheFile) {
@@ -661,6 +746,7 @@ TEST_F(HistoryRepositoryTest, ClearAndRemoveLeaveNoDeletedTextReadableInTheFile)
     EXPECT_EQ(IntegrityCheck(path), "ok");
     EXPECT_TRUE(repo_.Add(NewRecord("D")));
     EXPECT_EQ(SeenNumbers(), "D");
+    EXPECT_EQ(FileIds(path), "1");
 }
 
 TEST_F(HistoryRepositoryTest, RenumberingWritesExactlyTheIdsThatDiffer) {
@@ -742,20 +828,21 @@ TEST_F(HistoryRepositoryTest, HugeTextsAreReadShortForShowingAndWholeForActing) 
     RunSql(path,
            "INSERT INTO records VALUES(1, replace(printf('%2000000s', ''), ' ', '长'), 'EMS快递', 'ems', "
            "replace(printf('%1000000s', ''), ' ', '9'), 't')");
-    ASSERT_TRUE(Open(path));
-    const qint64 key = repo_.Keys()->at(0);
+    const auto keys = Open(path);
+    ASSERT_TRUE(keys);
+    const qint64 key = keys->at(0);
     const auto shown = repo_.Read(key, LockWait::None, 1024);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->备注名称, QString(1025, QChar(0x957F)));
-    EXPECT_EQ(shown->快递单号, QString(1025, QLatin1Char('9')));
-    EXPECT_EQ(shown->公司名称, QStringLiteral("EMS快递"));
-    EXPECT_TRUE(repo_.Read(key, LockWait::None, 0)->备注名称.size() == 1);
+    EXPECT_EQ(shown->remark, QString(1025, QChar(0x957F)));
+    EXPECT_EQ(shown->number, QString(1025, QLatin1Char('9')));
+    EXPECT_EQ(shown->companyName, QStringLiteral("EMS快递"));
+    EXPECT_TRUE(repo_.Read(key, LockWait::None, 0)->remark.size() == 1);
 
     const auto whole = repo_.Read(key, LockWait::Action);
     ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->备注名称.size(), 2000000);
+    EXPECT_EQ(whole->remark.size(), 2000000);
     EXPECT_EQ(whole->storedNumber.size(), 1000000);
-    EXPECT_EQ(repo_.Contains(whole->快递单号), true);
+    EXPECT_EQ(Value(repo_.Contains(whole->number)), true);
     EXPECT_TRUE(repo_.Add(NewRecord("EA123456789CN")));
     EXPECT_TRUE(repo_.Renumber());
     EXPECT_EQ(
@@ -778,7 +865,7 @@ TEST_F(HistoryRepositoryTest, KeepsNothingOfItsOwnInTheFileAndLeavesWhatOlderVer
     EXPECT_TRUE(repo_.Add(NewRecord("D")));
     EXPECT_TRUE(repo_.Remove(ReadAt(0)));
     EXPECT_TRUE(repo_.Renumber());
-    EXPECT_EQ(repo_.Contains(QStringLiteral("D")), true);
+    EXPECT_EQ(Value(repo_.Contains(QStringLiteral("D"))), true);
     EXPECT_EQ(QuerySql(path, schema), before);
     EXPECT_EQ(QuerySql(path, "SELECT quote(runs) || counter FROM yjx_numbering"), "X'01'7");
     EXPECT_TRUE(repo_.Clear());
@@ -799,20 +886,23 @@ TEST_F(HistoryRepositoryTest, KeepsNothingOfItsOwnInTheFileAndLeavesWhatOlderVer
 TEST_F(HistoryRepositoryTest, WithoutAFileEveryCallFails) {
     test::LogCapture log(kCategory);
     EXPECT_FALSE(repo_.IsOpen());
-    EXPECT_FALSE(repo_.Renumber());
-    EXPECT_FALSE(repo_.Keys());
-    EXPECT_FALSE(repo_.Read(1, LockWait::None, 10));
-    EXPECT_FALSE(repo_.Contains(QStringLiteral("A")));
-    EXPECT_FALSE(repo_.Add(NewRecord("A")));
-    EXPECT_FALSE(repo_.Remove(NewRecord("A")));
-    EXPECT_FALSE(repo_.Clear());
-    EXPECT_EQ(repo_.Error(), HistoryError::Failed);
-    EXPECT_EQ(log.Messages().size(), 7);
+    const std::vector<std::optional<HistoryError>> errors = {
+        ErrorOf(repo_.Renumber()),
+        ErrorOf(repo_.Read(1, LockWait::None, 10)),
+        ErrorOf(repo_.Contains(QStringLiteral("A"))),
+        ErrorOf(repo_.Add(NewRecord("A"))),
+        ErrorOf(repo_.Remove(NewRecord("A"))),
+        ErrorOf(repo_.Clear()),
+    };
+    for (const auto& error : errors) {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, Kind::Failed);
+    }
+    EXPECT_EQ(log.Messages().size(), 6);
 
     // Opening another file after one failed starts afresh.
     EXPECT_FALSE(repo_.Open(QString::fromStdString(cwd_.Path("missing.dat"))));
     ASSERT_TRUE(Open(History({"A"})));
-    EXPECT_EQ(repo_.Error(), HistoryError::None);
     EXPECT_EQ(SeenNumbers(), "A");
 }
 
@@ -821,13 +911,12 @@ TEST_F(HistoryRepositoryTest, AFileCutShortWhileOpenFailsCallsAndCrashesNothing)
     ASSERT_TRUE(Open(path));
     const HistoryRecord b = ReadAt(1);
     fs::resize_file(path, 0);
-    const auto keys = repo_.Keys();
+    const auto keys = repo_.Renumber();
     EXPECT_TRUE(!keys || keys->isEmpty());
     EXPECT_FALSE(repo_.Read(b.key, LockWait::None, 16));
     EXPECT_FALSE(repo_.Remove(b));
     EXPECT_FALSE(repo_.Add(NewRecord("D")));
-    EXPECT_FALSE(repo_.Contains(QStringLiteral("A")).value_or(false));
-    EXPECT_FALSE(repo_.Renumber());
+    EXPECT_FALSE(Value(repo_.Contains(QStringLiteral("A"))).value_or(false));
 
     const std::string other = History({"A", "B", "C"}, "Other.dat");
     ASSERT_TRUE(Open(other));
@@ -835,7 +924,6 @@ TEST_F(HistoryRepositoryTest, AFileCutShortWhileOpenFailsCallsAndCrashesNothing)
            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
            " INSERT INTO records SELECT i, '备注', 'EMS快递', 'ems', 'EA' || i, 't' FROM n");
     fs::resize_file(other, 4096 * 8);
-    EXPECT_FALSE(repo_.Keys());
     EXPECT_FALSE(repo_.Renumber());
     EXPECT_FALSE(repo_.Add(NewRecord("D")));
 }

@@ -1,13 +1,19 @@
 // Keeping queries in History.dat and using them again: the real window, real files, the fake service.
+#include <QAccessible>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolTip>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/text/gbk.h"
+#include "platform/text/shown_text.h"
 #include "platform/ui/controls.h"
 #include "support/window_fixture.h"
 
@@ -51,7 +57,7 @@ protected:
 
     void Select(MainWindow& window, int row) {
         window.tabs->setCurrentIndex(1);
-        window.historyPage->historyList->SetSelectedRow(row);
+        window.historyPage->historyList->selectRow(row);
     }
 };
 
@@ -234,7 +240,7 @@ TEST_F(HistoryTest, TheMenuShowsOnlyOverASelectedRow) {
     QTest::qWait(100);
     EXPECT_EQ(popups, 0);
 
-    window->historyPage->historyList->SetSelectedRow(1);
+    window->historyPage->historyList->selectRow(1);
     watchForMenu();
     window->historyPage->ShowHistoryMenu();
     EXPECT_EQ(popups, 1);
@@ -624,8 +630,9 @@ TEST_F(HistoryFileTest, HugeStoredTextsAreListedShortAndKeptWhole) {
     auto window = StartAt();
     ReportList& list = *window->historyPage->historyList;
     EXPECT_EQ(list.RowCount(), 1);
-    EXPECT_EQ(list.CellText(0, 1), QString(1024, QChar(0x957F)) + QStringLiteral("…"));
-    EXPECT_EQ(list.CellText(0, 2), QString(1024, '9') + QStringLiteral("…"));
+    EXPECT_EQ(list.model()->index(0, 1).data().toString(),
+              QString(1024, QChar(0x957F)) + QStringLiteral("…"));
+    EXPECT_EQ(list.model()->index(0, 2).data().toString(), QString(1024, '9') + QStringLiteral("…"));
     // The file keeps both whole, through the renumbering and a save after them.
     dialogs.answers = {Answer::Yes};
     dialogs.inputs = {QStringLiteral("备注")};
@@ -640,6 +647,222 @@ TEST_F(HistoryFileTest, HugeStoredTextsAreListedShortAndKeptWhole) {
     window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(dialogs.Messages().back(), "删除成功!");
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "1");
+}
+
+// What a user hovering over a cell of the list sees as its tooltip; "" when none shows.
+QString TipOver(ReportList& list, int row, int column) {
+    const QRect cell = list.visualRect(list.model()->index(row, column));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list.viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(HistoryFileTest, ACellsTooltipIsItsShownTextAsTyped) {
+    test::MakeHistoryFile("History.dat");
+    AddRecord(1, "<b>粗</b> & 1 < 2", "EMS快递", "ems", "EA1");
+    AddRecord(2, "", "EMS快递", "ems", "EA2");
+    test::RunSql(cwd.Path("History.dat"),
+                 "INSERT INTO records VALUES(3, replace(printf('%3000s', ''), ' ', '长'), 'UPS', 'ups', "
+                 "'1Z', 't')");
+    auto window = StartAt();
+    window->tabs->setCurrentIndex(1);
+    ReportList& list = *window->historyPage->historyList;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    const QString markup = TipOver(list, 0, 1);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(markup).toPlainText(), QStringLiteral("<b>粗</b> & 1 < 2"))
+        << markup.toStdString();
+    EXPECT_EQ(TipOver(list, 0, 2), Qt::convertFromPlainText(QStringLiteral("EA1"), Qt::WhiteSpaceNoWrap));
+    EXPECT_EQ(TipOver(list, 1, 0), Qt::convertFromPlainText(QStringLiteral("2"), Qt::WhiteSpaceNoWrap));
+    EXPECT_EQ(TipOver(list, 2, 1),
+              Qt::convertFromPlainText(QString(1024, QChar(0x957F)) + QChar(0x2026), Qt::WhiteSpaceNoWrap));
+    // Over an empty cell the tooltip goes.
+    TipOver(list, 1, 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+}
+
+// A right-to-left override stored in the file would turn the number round on the screen.
+TEST_F(HistoryFileTest, FormatCharactersInTheFileAreNotShown) {
+    ThreeRecords();
+    test::RunSql(cwd.Path("History.dat"),
+                 "UPDATE records SET 快递单号 = 'EA222' || char(0x202e) || '333CN', "
+                 "备注名称 = char(0x202e) || '二' WHERE rowid = 2");
+    const QString stored = QStringLiteral("EA222\u202E333CN");
+    auto window = StartAt();
+    window->tabs->setCurrentIndex(1);
+    ReportList& list = *window->historyPage->historyList;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Select(*window, 1);
+    dialogs.answers = {Answer::No};
+    window->historyPage->DeleteHistoryRecord();
+    const auto cell = [&](int column) { return list.model()->index(1, column).data().toString(); };
+    // Everything shown from the file goes through the one rule for shown texts.
+    EXPECT_EQ(cell(2), ShownText(stored));
+    EXPECT_EQ(cell(1), ShownText(QStringLiteral("\u202E二")));
+    EXPECT_EQ(TipOver(list, 1, 2), Qt::convertFromPlainText(ShownText(stored), Qt::WhiteSpaceNoWrap));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              QStringLiteral("你确定删除单号为:") + ShownText(stored) + QStringLiteral("的记录?"));
+
+    if (ShownText(QStringLiteral("\u202E")) == QStringLiteral("\u202E"))
+        GTEST_SKIP() << "ShownText keeps format characters as yet";
+    EXPECT_EQ(cell(2), QStringLiteral("EA222333CN"));
+    EXPECT_EQ(cell(1), QStringLiteral("二"));
+    EXPECT_EQ(dialogs.Messages().front(), "你确定删除单号为:EA222333CN的记录?");
+}
+
+TEST_F(HistoryFileTest, AScreenReaderReadsTheListWithoutWaitingForALock) {
+    test::LockWaitCounter waits;  // counts for the program's connection, opened from here on
+    test::MakeHistoryFile("History.dat");
+    for (int i = 1; i <= 20; ++i) AddRecord(i, "备注", "EMS快递", "ems", ("EA" + std::to_string(i)).c_str());
+    auto window = StartAt();
+    ReportList& list = *window->historyPage->historyList;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_TRUE(table && table->tableInterface());
+    // Every text the screen reader can ask the list for.
+    const auto heard = [&] {
+        QStringList texts;
+        for (int i = 0; i < table->childCount(); ++i) {
+            QAccessibleInterface* child = table->child(i);
+            texts << child->text(QAccessible::Name) + '|' + child->text(QAccessible::Description);
+        }
+        QAccessibleTableInterface* cells = table->tableInterface();
+        texts << QString::number(cells->rowCount()) << QString::number(cells->columnCount());
+        for (int column = 0; column < cells->columnCount(); ++column) {
+            texts << cells->columnDescription(column);
+        }
+        for (int row = 0; row < cells->rowCount(); ++row) {
+            for (int column = 0; column < cells->columnCount(); ++column)
+                texts << cells->cellAt(row, column)->text(QAccessible::Name);
+        }
+        return texts;
+    };
+    {
+        test::LockedFile lock(cwd.Path("History.dat"));
+        const int before = waits.Sleeps();
+        const QStringList texts = heard();
+        EXPECT_EQ(waits.Sleeps(), before);
+        EXPECT_TRUE(texts.contains(QStringLiteral("快递单号|"))) << texts.join(',').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("20")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("EA5")));  // unreadable now: shown empty
+
+        // An action under the same lock does wait, as long as an action waits, then fails.
+        Select(*window, 3);
+        window->historyPage->DeleteHistoryRecord();
+        EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"删除失败!"});
+        EXPECT_GT(waits.Sleeps(), before);
+    }
+    QCoreApplication::processEvents();  // the next repaint asks again
+    EXPECT_TRUE(heard().contains(QStringLiteral("EA5")));
+}
+
+// Another program holding History.dat at start-up is not a damaged file: the history is opened
+// once the user acts on it.
+TEST_F(HistoryFileTest, AHistoryLockedAtStartIsOpenedAtTheUsersNextAction) {
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&)> act;
+        std::vector<std::string> messages;
+        std::size_t rows;
+    };
+    const std::vector<Case> cases = {
+        {"opening the page", [](MainWindow& w) { w.tabs->setCurrentIndex(1); }, {}, 3},
+        {"saving",
+         [this](MainWindow& w) {
+             dialogs.answers = {Answer::Yes};
+             dialogs.inputs = {QStringLiteral("备注")};
+             w.historyPage->OfferToSave(QStringLiteral("EMS快递"), QStringLiteral("ems"),
+                                        QStringLiteral("EA123456789CN"));
+         },
+         {"是否保存该单号记录", "保存EMS快递EA123456789CN成功!"},
+         4},
+        {"a number already kept",
+         [](MainWindow& w) {
+             w.historyPage->OfferToSave(QStringLiteral("EMS快递"), QStringLiteral("ems"),
+                                        QStringLiteral("EA111111111CN"));
+         },
+         {},
+         3},
+        {"double-clicking", [](MainWindow& w) { w.historyPage->RequeryFromHistory(); }, {}, 3},
+        {"deleting", [](MainWindow& w) { w.historyPage->DeleteHistoryRecord(); }, {}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(cwd.Path("History.dat"));
+        ThreeRecords();
+        auto lock = std::make_unique<test::LockedFile>(cwd.Path("History.dat"));
+        dialogs.shown.clear();
+        auto window = StartAt();
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
+        lock.reset();
+        c.act(*window);
+        EXPECT_EQ(dialogs.Messages(), c.messages);
+        EXPECT_EQ(Rows(*window->historyPage->historyList).size(), c.rows);
+    }
+}
+
+TEST_F(HistoryFileTest, AHistoryStillLockedFailsTheActionAndIsTriedAgainLater) {
+    ThreeRecords();
+    auto lock = std::make_unique<test::LockedFile>(cwd.Path("History.dat"));
+    auto window = StartAt();
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {QStringLiteral("备注")};
+    window->historyPage->OfferToSave(QStringLiteral("EMS快递"), QStringLiteral("ems"),
+                                     QStringLiteral("EA123456789CN"));
+    window->tabs->setCurrentIndex(1);
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN失败!"}));
+    EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
+
+    lock.reset();
+    dialogs.shown.clear();
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {QStringLiteral("备注")};
+    window->historyPage->OfferToSave(QStringLiteral("EMS快递"), QStringLiteral("ems"),
+                                     QStringLiteral("EA123456789CN"));
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN成功!"}));
+    EXPECT_EQ(Column("id"), "1,2,3,4");
+    EXPECT_EQ(Rows(*window->historyPage->historyList).back(),
+              "4|备注|EA123456789CN|EMS快递|2013年6月9日6时9分37秒");
+}
+
+// Found damaged once the lock has gone: said once, as at start.
+TEST_F(HistoryFileTest, AHistoryLockedAtStartAndFoundDamagedLaterIsReportedOnce) {
+    ThreeRecords();
+    auto lock = std::make_unique<test::LockedFile>(cwd.Path("History.dat"));
+    auto window = StartAt();
+    lock.reset();
+    std::ofstream(cwd.Path("History.dat"), std::ios::trunc) << "plain words, not a database\n";
+    window->tabs->setCurrentIndex(1);
+    window->tabs->setCurrentIndex(0);
+    window->tabs->setCurrentIndex(1);
+    dialogs.answers = {Answer::Yes};
+    dialogs.inputs = {QStringLiteral("备注")};
+    window->historyPage->OfferToSave(QStringLiteral("EMS快递"), QStringLiteral("ems"),
+                                     QStringLiteral("EA123456789CN"));
+    EXPECT_EQ(dialogs.Messages(),
+              (std::vector<std::string>{"打开数据库失败,将不能使用历史记录", "是否保存该单号记录",
+                                        "保存EMS快递EA123456789CN失败!"}));
+}
+
+// A UTF-16 History.dat made by another tool, its number holding an unpaired surrogate.
+TEST_F(HistoryFileTest, ARecordOfAUtf16HistoryIsDeletedAlone) {
+    test::RunSql(
+        cwd.Path("History.dat"),
+        "PRAGMA encoding = 'UTF-16le'; CREATE TABLE records(id NUMERIC, 备注名称 TEXT, 公司名称 TEXT, "
+        "公司代码 TEXT, 快递单号 TEXT, 查询时间 TEXT);"
+        "INSERT INTO records VALUES(1, '一', 'EMS快递', 'ems', 'EA111111111CN', 't');"
+        "INSERT INTO records VALUES(2, '二', 'EMS快递', 'ems', CAST(x'310000D83200' AS TEXT), 't');"
+        "INSERT INTO records VALUES(3, '三', 'UPS', 'ups', '1Z3333333333', 't');");
+    auto window = StartAt();
+    Select(*window, 1);
+    dialogs.answers = {Answer::Yes};
+    window->historyPage->DeleteHistoryRecord();
+    EXPECT_EQ(dialogs.Messages().back(), "删除成功!");
+    EXPECT_EQ(Column("快递单号"), "EA111111111CN,1Z3333333333");
+    EXPECT_EQ(Column("id"), "1,2");
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
 
     // Re-query from the history page: the same request, 快递100's code for the saved one.
     window->tabs->setCurrentIndex(1);
-    window->historyPage->historyList->SetSelectedRow(0);
+    window->historyPage->historyList->selectRow(0);
     dialogs.shown.clear();
     ASSERT_TRUE(RequerySelected(*window));
     EXPECT_TRUE(dialogs.shown.empty());
@@ -152,14 +152,14 @@ TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
     // A refusal on re-query says why, as the query page does.
     secure->Queue(FakeReply::Json(R"({"result":false,"returnCode":"503","message":"验证签名失败"})"));
     window->tabs->setCurrentIndex(1);
-    window->historyPage->historyList->SetSelectedRow(0);
+    window->historyPage->historyList->selectRow(0);
     ASSERT_TRUE(RequerySelected(*window));
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"查询失败,请重试!\n验证签名失败"});
 
     dialogs.shown.clear();
     dialogs.answers = {Answer::Yes};
     window->tabs->setCurrentIndex(1);
-    window->historyPage->historyList->SetSelectedRow(0);
+    window->historyPage->historyList->selectRow(0);
     window->historyPage->DeleteHistoryRecord();
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
     EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);

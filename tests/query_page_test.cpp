@@ -212,7 +212,7 @@ TEST_F(QueryPageTest, TheResultsListShowsLongTextsShortenedAndMarkupAsText) {
     ASSERT_EQ(list->RowCount(), static_cast<int>(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(list->CellText(static_cast<int>(i), 1), cases[i].shown);
+        EXPECT_EQ(list->model()->index(static_cast<int>(i), 1).data().toString(), cases[i].shown);
     }
     // The long rows are the last ones, in view: painting them shows their beginning.
     EXPECT_FALSE(list->viewport()->grab().isNull());

@@ -338,7 +338,8 @@ TEST_F(WindowTest, StartRenumbersIdsAndListsEveryRecord) {
     };
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 5; ++column) {
-            EXPECT_EQ((list->CellText(row, column)).toStdString(), expected[row][column])
+            EXPECT_EQ((list->model()->index(row, column).data().toString()).toStdString(),
+                      expected[row][column])
                 << row << "," << column;
         }
     }
@@ -475,7 +476,7 @@ TEST_F(WindowTest, AHistoryFieldOfTheWrongTypeIsFatalWhenItsRowIsUsed) {
         auto window = Start();
         ASSERT_EQ(window->historyPage->historyList->RowCount(), 1);
         window->tabs->setCurrentIndex(1);
-        window->historyPage->historyList->SetSelectedRow(0);
+        window->historyPage->historyList->selectRow(0);
         window->historyPage->RequeryFromHistory();
         EXPECT_EQ(dialogs.Messages(), (std::vector<std::string>{c.message, "查询记录失败!"}));
         EXPECT_TRUE(service.Requests().empty());
@@ -498,8 +499,8 @@ TEST_F(WindowTest, ColumnHeadingClicksSortNothing) {
     auto window = Start();
     QHeaderView* header = window->historyPage->historyList->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionPosition(1) + 5, 5));
-    EXPECT_EQ(window->historyPage->historyList->CellText(0, 1), QStringLiteral("b"));
-    EXPECT_EQ(window->historyPage->historyList->CellText(1, 1), QStringLiteral("a"));
+    EXPECT_EQ(window->historyPage->historyList->model()->index(0, 1).data().toString(), QStringLiteral("b"));
+    EXPECT_EQ(window->historyPage->historyList->model()->index(1, 1).data().toString(), QStringLiteral("a"));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "history/history_model.h"
 
-#include <QTextDocument>
 #include <QTimer>
 #include <utility>
 
@@ -9,25 +8,26 @@
 namespace yjx {
 namespace {
 
-constexpr int kColumns = 5;
-constexpr const char* kHeadings[kColumns] = {"id", "备注名称", "快递单号", "快递公司", "查询时间"};
+constexpr const char* kHeadings[HistoryModel::kColumnCount] = {"id", "备注名称", "快递单号", "快递公司",
+                                                               "查询时间"};
 // Rows kept once read: a few screens' worth. Scrolling through a long history starts the cache
 // afresh rather than keeping every row seen.
 constexpr qsizetype kMostShownRows = 4096;
 
-QString FieldOf(const HistoryRecord& record, int column) {
+QString FieldOf(const HistoryRecord& record, HistoryModel::Column column) {
     switch (column) {
-        case 1:
-            return record.备注名称;
-        case 2:
-            return record.快递单号;
-        case 3:
-            return record.公司名称;
-        case 4:
-            return record.查询时间;
-        default:
-            return {};
+        case HistoryModel::Column::Remark:
+            return record.remark;
+        case HistoryModel::Column::Number:
+            return record.number;
+        case HistoryModel::Column::Company:
+            return record.companyName;
+        case HistoryModel::Column::QueryTime:
+            return record.queryTime;
+        case HistoryModel::Column::Id:
+            break;
     }
+    return {};
 }
 
 }  // namespace
@@ -40,55 +40,44 @@ int HistoryModel::rowCount(const QModelIndex& parent) const {
 }
 
 int HistoryModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumns;
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= keys_.size() || index.column() >= kColumns) return {};
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= keys_.size() ||
+        index.column() >= kColumnCount)
+        return {};
     const int row = index.row();
-    QString shown;
-    if (index.column() == 0) {
-        // The row's number, which the renumbering writes into the file: when it could not (a
-        // read-only file), the list still counts 1..N.
-        shown = QString::number(row + 1);
-    } else {
-        auto cached = shown_.constFind(row);
-        if (cached == shown_.constEnd() && !unreadable_.contains(row)) {
-            if (auto record = repository_.Read(keys_[row], LockWait::None, kShownCharacters)) {
-                if (shown_.size() >= kMostShownRows) shown_.clear();
-                cached = shown_.insert(row, std::move(*record));
-            } else {
-                // Not asked for again in this repaint: every cell of the row would fail the same way.
-                if (unreadable_.isEmpty()) QTimer::singleShot(0, this, [this] { unreadable_.clear(); });
-                unreadable_.insert(row);
-            }
+    const auto column = static_cast<Column>(index.column());
+    // The row's number, which the renumbering writes into the file: when it could not (a read-only
+    // file), the list still counts 1..N.
+    if (column == Column::Id) return QString::number(row + 1);
+    auto cached = shown_.constFind(row);
+    if (cached == shown_.constEnd() && !unreadable_.contains(row)) {
+        if (auto record = repository_.Read(keys_[row], LockWait::None, kShownCharacters)) {
+            if (shown_.size() >= kMostShownRows) shown_.clear();
+            cached = shown_.insert(row, std::move(*record));
+        } else {
+            // Not asked for again in this repaint: every cell of the row would fail the same way.
+            if (unreadable_.isEmpty()) QTimer::singleShot(0, this, [this] { unreadable_.clear(); });
+            unreadable_.insert(row);
         }
-        if (cached != shown_.constEnd()) shown = ShownText(FieldOf(*cached, index.column()));
     }
-    // A tooltip takes text that looks like markup for markup.
-    if (role == Qt::ToolTipRole && Qt::mightBeRichText(shown))
-        return Qt::convertFromPlainText(shown, Qt::WhiteSpaceNoWrap);
-    return shown;
+    return cached == shown_.constEnd() ? QString() : ShownText(FieldOf(*cached, column));
 }
 
 QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
-    if (role == Qt::DisplayRole) return QString::fromUtf8(kHeadings[section]);
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+        return {};
+    return QString::fromUtf8(kHeadings[section]);
 }
 
 void HistoryModel::Refresh() {
     QList<qint64> keys;
     if (repository_.IsOpen()) {
-        // The keys as the numbering read them: one pass over the records for both. A numbering that
-        // cannot be written is logged by the repository; the rows count 1..N anyway.
-        std::optional<QList<qint64>> read;
-        repository_.Renumber(&read);
-        // When the records cannot be read now, the rows shown stay rather than a history that seems
-        // to have gone.
+        // The keys as the numbering read them: one pass over the records for both. When the records
+        // cannot be read now, the rows shown stay rather than a history that seems to have gone.
+        auto read = repository_.Renumber();
         keys = read ? std::move(*read) : keys_;
     }
     Show(std::move(keys));

@@ -13,11 +13,16 @@ namespace yjx {
 
 class HistoryModel final : public QAbstractTableModel {
 public:
-    // Columns: "id", "备注名称", "快递单号", "快递公司", "查询时间".
+    // The list's columns, headed "id", "备注名称", "快递单号", "快递公司", "查询时间".
+    enum class Column { Id, Remark, Number, Company, QueryTime };
+    static constexpr int kColumnCount = 5;
+
     explicit HistoryModel(HistoryRepository& repository, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // The shown text of a cell (DisplayRole) and of a heading; nothing else, so that no read the
+    // view asks for waits on another program's lock.
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 

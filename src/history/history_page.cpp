@@ -1,6 +1,7 @@
 #include "history/history_page.h"
 
 #include "platform/text/gbk.h"
+#include "platform/text/shown_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/widget_setup.h"
 
@@ -33,27 +34,43 @@ HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs) : dialogs_(dialogs)
 }
 
 void HistoryPage::OpenHistory() {
+    store_ = Store::Pending;
+    Usable();
+}
+
+bool HistoryPage::Usable() {
+    if (store_ != Store::Pending) return store_ == Store::Open;
     // The open numbers the records and reads their keys in one pass: the list takes those.
-    std::optional<QList<qint64>> keys;
-    if (!repository_.Open(QString::fromLatin1(kHistoryFileName), &keys)) {
-        dialogs_.MessageBox(QStringLiteral("打开数据库失败,将不能使用历史记录"), MessageKind::Error);
-        return;
+    auto keys = repository_.Open(QString::fromLatin1(kHistoryFileName));
+    if (keys) {
+        store_ = Store::Open;
+        model_.Show(std::move(*keys));
+        return true;
     }
-    model_.Show(keys.value_or(QList<qint64>()));
+    if (keys.Error().kind == HistoryError::Kind::Locked) return false;
+    store_ = Store::Closed;
+    dialogs_.MessageBox(QStringLiteral("打开数据库失败,将不能使用历史记录"), MessageKind::Error);
+    return false;
+}
+
+void HistoryPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Usable();
 }
 
 std::optional<HistoryRecord> HistoryPage::ReadSelectedRecord() {
     const qint64 key = model_.KeyAt(historyList->SelectedRow());
     if (key == 0 || !repository_.IsOpen()) return std::nullopt;
-    std::optional<HistoryRecord> record = repository_.Read(key, LockWait::Action);
-    if (!record && repository_.Error() == HistoryError::WrongType)
+    auto record = repository_.Read(key, LockWait::Action);
+    if (record) return std::move(*record);
+    if (record.Error().kind == HistoryError::Kind::WrongType)
         emit historyDamaged(QStringLiteral("历史记录文件已损坏：字段“%1”应为文本，程序无法继续运行。")
-                                .arg(repository_.DamagedField()));
-    return record;
+                                .arg(record.Error().field));
+    return std::nullopt;
 }
 
 void HistoryPage::RequeryFromHistory() {
-    if (historyList->SelectedRow() == -1) return;
+    if (!Usable() || historyList->SelectedRow() == -1) return;
     // The record behind the row the user picked, read before the wait: whatever happens to the file
     // meanwhile, the query and the number shown afterwards are those of the record the user saw.
     const std::optional<HistoryRecord> record = ReadSelectedRecord();
@@ -61,7 +78,7 @@ void HistoryPage::RequeryFromHistory() {
         dialogs_.MessageBox(QStringLiteral("查询记录失败!"), MessageKind::Error);
         return;
     }
-    emit requeryRequested(record->公司名称, record->公司代码, record->快递单号);
+    emit requeryRequested(record->companyName, record->companyCode, record->number);
 }
 
 void HistoryPage::ShowHistoryMenu() {
@@ -69,7 +86,7 @@ void HistoryPage::ShowHistoryMenu() {
 }
 
 void HistoryPage::DeleteHistoryRecord() {
-    if (historyList->SelectedRow() == -1) return;
+    if (!Usable() || historyList->SelectedRow() == -1) return;
     // The record is fixed before the question: exactly the one asked about goes, or none.
     const std::optional<HistoryRecord> record = ReadSelectedRecord();
     if (!record) {
@@ -77,7 +94,7 @@ void HistoryPage::DeleteHistoryRecord() {
         return;
     }
     const QString question =
-        QStringLiteral("你确定删除单号为:") + record->快递单号 + QStringLiteral("的记录?");
+        QStringLiteral("你确定删除单号为:") + ShownText(record->number) + QStringLiteral("的记录?");
     if (dialogs_.MessageBox(question, MessageKind::Question) == Answer::No) return;
     if (!repository_.Remove(*record)) {
         dialogs_.MessageBox(QStringLiteral("删除失败!"), MessageKind::Error);
@@ -88,9 +105,10 @@ void HistoryPage::DeleteHistoryRecord() {
 }
 
 void HistoryPage::DeleteAllHistory() {
+    const bool usable = Usable();
     if (dialogs_.MessageBox(QStringLiteral("你确定删除所有记录?"), MessageKind::Question) == Answer::No)
         return;
-    if (!repository_.IsOpen() || !repository_.Clear()) {
+    if (!usable || !repository_.Clear()) {
         dialogs_.MessageBox(QStringLiteral("全部删除失败!"), MessageKind::Error);
         return;
     }
@@ -99,7 +117,11 @@ void HistoryPage::DeleteAllHistory() {
 }
 
 void HistoryPage::OfferToSave(const QString& companyName, const QString& companyCode, const QString& number) {
-    if (repository_.IsOpen() && repository_.Contains(number).value_or(false)) return;
+    const bool usable = Usable();
+    if (usable) {
+        const auto held = repository_.Contains(number);
+        if (held && *held) return;
+    }
 
     if (dialogs_.MessageBox(QStringLiteral("是否保存该单号记录"), MessageKind::Question) == Answer::No)
         return;
@@ -116,13 +138,13 @@ void HistoryPage::OfferToSave(const QString& companyName, const QString& company
     }
 
     HistoryRecord record;
-    record.备注名称 = remark;
-    record.公司名称 = companyName;
-    record.公司代码 = companyCode;
-    record.快递单号 = number;
-    record.查询时间 = FormatQueryTime(clock_());
-    const QString saved = QStringLiteral("保存") + companyName + number;
-    if (repository_.IsOpen() && repository_.Add(record)) {
+    record.remark = remark;
+    record.companyName = companyName;
+    record.companyCode = companyCode;
+    record.number = number;
+    record.queryTime = FormatQueryTime(clock_());
+    const QString saved = QStringLiteral("保存") + ShownText(companyName) + ShownText(number);
+    if (usable && repository_.Add(record)) {
         dialogs_.MessageBox(saved + QStringLiteral("成功!"), MessageKind::Info);
         model_.Refresh();
     } else {

@@ -23,7 +23,8 @@ public:
     // Takes its place as the tab control's next page.
     HistoryPage(TabControl& tabs, Dialogs& dialogs);
 
-    // Opens History.dat in the current directory and lists it, or says it can't.
+    // Opens History.dat in the current directory and lists it, or says it can't. A file another
+    // program keeps locked is no failure: it is opened when the user next acts on the history.
     void OpenHistory();
     // After a successful query: unless the number is kept already, asks, takes a remark and keeps it.
     void OfferToSave(const QString& companyName, const QString& companyCode, const QString& number);
@@ -48,7 +49,15 @@ signals:
     // The file holds what the program cannot go on with; the message says what.
     void historyDamaged(const QString& message);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Pending: the open met another program's lock, and is tried again at the user's next action.
+    // Closed: never opened, or refused (said once).
+    enum class Store { Closed, Pending, Open };
+    // Tries a pending open again; whether the history can be used now.
+    bool Usable();
     // The record behind the selected row as the file holds it now; nothing when it is gone or could
     // not be read.
     std::optional<HistoryRecord> ReadSelectedRecord();
@@ -56,6 +65,7 @@ private:
     Dialogs& dialogs_;
     HistoryRepository repository_;
     HistoryModel model_;
+    Store store_ = Store::Closed;
     std::function<LocalTime()> clock_ = CurrentLocalTime;
 };
 

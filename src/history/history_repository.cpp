@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cmath>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "platform/store/sqlite.h"
@@ -21,13 +21,9 @@ namespace {
 
 // How long a user's action waits for another program that holds the file's lock.
 constexpr int kActionWaitMs = 1000;
-// The text fields in the order Read selects them.
-constexpr const char* kTextFields[] = {field::备注名称, field::公司名称, field::公司代码, field::快递单号,
-                                       field::查询时间};
-constexpr int kNumberColumn = 3;
-// Past this many stretches of wrong ids (a file from another tool numbered any old way), one
-// statement numbers the whole table instead of one statement per stretch.
-constexpr std::size_t kMostNumberingRuns = 1000;
+// The text columns, in the order Read selects them and HistoryRecord holds them.
+constexpr const char* kTextColumns[] = {"备注名称", "公司名称", "公司代码", "快递单号", "查询时间"};
+constexpr char kNumberColumn[] = "\"快递单号\"";
 
 QByteArray Quoted(const char* name) {
     return '"' + QByteArray(name) + '"';
@@ -59,54 +55,45 @@ bool NamesNumber(const QByteArray& upper) {
     return false;
 }
 
-// A stored id as a whole number that an arithmetic shift keeps exact; nothing for anything else.
-std::optional<qint64> WholeNumber(const sql::Statement& row, int column) {
-    constexpr double kExact = 9007199254740992.0;  // 2^53
-    if (row.TypeAt(column) == sql::Type::Integer) {
-        const qint64 value = row.Int64(column);
-        if (std::abs(static_cast<double>(value)) < kExact) return value;
-    } else if (row.TypeAt(column) == sql::Type::Float) {
-        const double value = row.Double(column);
-        if (std::isfinite(value) && std::floor(value) == value && std::abs(value) < kExact)
-            return static_cast<qint64>(value);
+// Whether a stored id equals n as SQL's IS compares them: a number of the same value.
+bool Holds(const sql::Statement& row, int column, qint64 n) {
+    switch (row.TypeAt(column)) {
+        case sql::Type::Integer:
+            return row.Int64(column) == n;
+        case sql::Type::Float:
+            return row.Double(column) == static_cast<double>(n);
+        default:
+            return false;
     }
-    return std::nullopt;
 }
-
-enum class Numbering { Done, NotWritten, Unreadable };
 
 }  // namespace
 
 struct HistoryRepository::State {
     sql::Database db;
     QByteArray rowid;  // the name that reaches the row key in this table
-    HistoryError error = HistoryError::None;
-    QString reason;
-    QString damagedField;
 
-    void Begin() {
-        error = HistoryError::None;
-        reason.clear();
-        damagedField.clear();
-    }
-    bool Fail(const QString& why, HistoryError kind = HistoryError::Failed) {
-        error = kind;
-        reason = why;
+    HistoryError Fail(const QString& why, HistoryError::Kind kind = HistoryError::Kind::Failed) {
         qCWarning(lcHistory).noquote() << why;
-        return false;
+        return {kind, why, {}};
     }
-    // Read before anything else talks to the connection: that would replace SQLite's message.
-    bool Refused(const char* doing) {
-        return Fail(QStringLiteral("%1: %2").arg(QLatin1String(doing), db.LastError()));
+    // Called before anything else talks to the connection: that would replace SQLite's message.
+    HistoryError Refused(const char* doing) {
+        return Fail(QStringLiteral("%1: %2").arg(QLatin1String(doing), db.LastError()),
+                    db.Locked() ? HistoryError::Kind::Locked : HistoryError::Kind::Failed);
     }
-    bool Opened() { return db.IsOpen() || Fail(QStringLiteral("no history file is open")); }
+    std::optional<HistoryError> NotOpen() {
+        if (db.IsOpen()) return std::nullopt;
+        return Fail(QStringLiteral("no history file is open"));
+    }
     void Wait(LockWait wait) { db.SetBusyTimeout(wait == LockWait::None ? 0 : kActionWaitMs); }
 
-    bool CheckTable();
-    Numbering Number(std::optional<QList<qint64>>* keys = nullptr);
+    std::optional<HistoryError> CheckTable();
+    bool NumberAll();
+    HistoryResult<QList<qint64>> Number();
 };
 
-bool HistoryRepository::State::CheckTable() {
+std::optional<HistoryError> HistoryRepository::State::CheckTable() {
     {
         // Reading the schema is also what proves the file is a database at all.
         sql::Statement table(db,
@@ -141,14 +128,14 @@ bool HistoryRepository::State::CheckTable() {
         }
         return nullptr;
     };
-    const Column* id = find(field::id);
+    const Column* id = find("id");
     if (!id || !NamesNumber(id->type))
         return Fail(QStringLiteral("records has no field id declared as a number"));
     // The one primary key column declared exactly INTEGER is the rowid under another name: numbering
     // the records would move them.
     if (id->key && keys == 1 && id->type == "INTEGER")
         return Fail(QStringLiteral("the field id of records is its row key"));
-    for (const char* name : kTextFields) {
+    for (const char* name : kTextColumns) {
         const Column* text = find(name);
         if (!text || !NamesText(text->type))
             return Fail(
@@ -158,92 +145,50 @@ bool HistoryRepository::State::CheckTable() {
     for (const char* name : {"rowid", "_rowid_", "oid"}) {
         if (!find(name)) {
             rowid = name;
-            return true;
+            return std::nullopt;
         }
     }
     return Fail(QStringLiteral("records has columns named rowid, _rowid_ and oid"));
 }
 
-// Reads every record's key and id in record order, which also proves every record can be read,
-// then writes the ids that differ from the records' numbers, all in one transaction.
-Numbering HistoryRepository::State::Number(std::optional<QList<qint64>>* keys) {
-    Wait(LockWait::Action);
-    const auto outcome = [this](const char* doing) {
-        Refused(doing);
-        return db.Damaged() ? Numbering::Unreadable : Numbering::NotWritten;
-    };
-    // The read lock held from the scan to the writes keeps the ids read true until they are written:
-    // no other program can commit meanwhile. One that is writing makes the first write fail at once
-    // (waiting would be a deadlock), and the numbering is left to the next time.
-    sql::Transaction transaction(db, sql::Transaction::Deferred);
-    if (!transaction.Began()) return outcome("renumbering the records");
-    QList<qint64> read;
+// The one renumbering: n into `id` of record n wherever it differs, in one statement.
+bool HistoryRepository::State::NumberAll() {
+    sql::Statement update(db, "UPDATE records SET \"id\" = n.pos FROM (SELECT " + rowid +
+                                  " AS r, row_number() OVER (ORDER BY " + rowid +
+                                  ") AS pos FROM records) AS n WHERE records." + rowid +
+                                  " = n.r AND records.\"id\" IS NOT n.pos");
+    return update.Step() == sql::Statement::Done;
+}
 
-    // Stretches of consecutive records whose ids are off by the same amount: after a delete, every
-    // record behind it, which one UPDATE moves down as any other program would.
-    struct Run {
-        qint64 firstKey, lastKey;
-        qint64 lastNumber;
-        std::optional<qint64> off;  // nothing: an id that is no whole number, set to lastNumber
-    };
-    std::vector<Run> runs;
-    bool many = false;
+HistoryResult<QList<qint64>> HistoryRepository::State::Number() {
+    Wait(LockWait::Action);
+    // The read lock held from the scan to the write keeps what the scan saw true until the write: no
+    // other program can commit meanwhile. One that is writing makes the write fail at once (waiting
+    // would be a deadlock), and the numbering is left to the next time.
+    sql::Transaction transaction(db);
+    if (!transaction.Began()) return Refused("renumbering the records");
+    QList<qint64> keys;
+    bool numbered = true;
     {
         sql::Statement scan(db, "SELECT " + rowid + ", \"id\" FROM records ORDER BY " + rowid);
-        qint64 number = 0;
-        qint64 previous = 0;
         sql::Statement::Result step;
         while ((step = scan.Step()) == sql::Statement::Row) {
             const qint64 key = scan.Int64(0);
             // A broken tree that SQLite walks without complaint, where no record could be found again.
-            if (number > 0 && key <= previous) {
-                Fail(QStringLiteral("reading the records: they are out of order"));
-                return Numbering::Unreadable;
-            }
-            previous = key;
-            ++number;
-            if (keys) read.append(key);
-            const std::optional<qint64> held = WholeNumber(scan, 1);
-            if (held == number || many) continue;
-            const std::optional<qint64> off = held ? std::optional(*held - number) : std::nullopt;
-            if (off && !runs.empty() && runs.back().off == off && runs.back().lastNumber == number - 1) {
-                runs.back().lastKey = key;
-                runs.back().lastNumber = number;
-            } else if (runs.size() == kMostNumberingRuns) {
-                many = true;
-            } else {
-                runs.push_back({key, key, number, off});
-            }
+            if (!keys.isEmpty() && key <= keys.last())
+                return Fail(QStringLiteral("reading the records: they are out of order"));
+            keys.append(key);
+            numbered = numbered && Holds(scan, 1, keys.size());
         }
-        if (step == sql::Statement::Failed) return outcome("reading the records");
+        if (step == sql::Statement::Failed) return Refused("reading the records");
     }
-    if (keys) *keys = std::move(read);
-    if (many) {
-        sql::Statement update(db, "UPDATE records SET \"id\" = n.pos FROM (SELECT " + rowid +
-                                      " AS r, row_number() OVER (ORDER BY " + rowid +
-                                      ") AS pos FROM records) AS n WHERE records." + rowid +
-                                      " = n.r AND records.\"id\" IS NOT n.pos");
-        if (update.Step() != sql::Statement::Done) return outcome("renumbering the records");
-    } else if (!runs.empty()) {
-        sql::Statement shift(db,
-                             "UPDATE records SET \"id\" = \"id\" - ?1 WHERE " + rowid + " BETWEEN ?2 AND ?3");
-        sql::Statement set(db, "UPDATE records SET \"id\" = ?1 WHERE " + rowid + " = ?2");
-        for (const Run& run : runs) {
-            sql::Statement& update = run.off ? shift : set;
-            update.Reset();
-            if (run.off) {
-                update.BindInt64(1, *run.off);
-                update.BindInt64(2, run.firstKey);
-                update.BindInt64(3, run.lastKey);
-            } else {
-                update.BindInt64(1, run.lastNumber);
-                update.BindInt64(2, run.lastKey);
-            }
-            if (update.Step() != sql::Statement::Done) return outcome("renumbering the records");
-        }
+    if (!numbered && !(NumberAll() && transaction.Commit())) {
+        // Records that read but cannot be written (a read-only file, another program writing) are
+        // listed as they are; a file that fails the write as damaged is refused like one that reads so.
+        const HistoryError error = Refused("renumbering the records");
+        if (db.Damaged()) return error;
     }
-    if (!transaction.Commit()) return outcome("renumbering the records");
-    return Numbering::Done;
+    return keys;
 }
 
 HistoryRepository::HistoryRepository() : state_(std::make_unique<State>()) {}
@@ -278,10 +223,9 @@ bool HistoryRepository::Create(const QString& path) {
     return ok;
 }
 
-bool HistoryRepository::Open(const QString& path, std::optional<QList<qint64>>* keys) {
+HistoryResult<QList<qint64>> HistoryRepository::Open(const QString& path) {
     State& s = *state_;
     s.db.Close();
-    s.Begin();
     const QFileInfo file(path);
     if (!file.exists()) return s.Fail(QStringLiteral("opening %1: no such file").arg(path));
     if (!file.isFile()) return s.Fail(QStringLiteral("opening %1: not a file").arg(path));
@@ -293,138 +237,96 @@ bool HistoryRepository::Open(const QString& path, std::optional<QList<qint64>>* 
     s.db.Exec("PRAGMA secure_delete = ON");
     s.db.Exec("PRAGMA synchronous = FULL");
     s.db.Exec("PRAGMA mmap_size = 0");
-    // A file whose records cannot all be read is refused like one that is no history at all: what
-    // was saved into it could never be shown again.
-    if (keys) keys->reset();
-    if (!s.CheckTable() || s.Number(keys) == Numbering::Unreadable) {
+    // A lock met here is waited out as an action's. A file whose records cannot all be read is
+    // refused like one that is no history at all: what was saved into it could never be shown again.
+    s.Wait(LockWait::Action);
+    if (const auto refused = s.CheckTable()) {
         s.db.Close();
-        return false;
+        return *refused;
     }
-    // A numbering that could not be written (a read-only file, a full disk) is logged, and the
-    // history is used as it is.
-    s.Begin();
-    return true;
+    HistoryResult<QList<qint64>> keys = s.Number();
+    if (!keys) s.db.Close();
+    return keys;
 }
 
 bool HistoryRepository::IsOpen() const {
     return state_->db.IsOpen();
 }
 
-HistoryError HistoryRepository::Error() const {
-    return state_->error;
-}
-
-QString HistoryRepository::DamagedField() const {
-    return state_->damagedField;
-}
-
-QString HistoryRepository::Reason() const {
-    return state_->reason;
-}
-
-bool HistoryRepository::Renumber(std::optional<QList<qint64>>* keys) {
+HistoryResult<QList<qint64>> HistoryRepository::Renumber() {
     State& s = *state_;
-    s.Begin();
-    if (keys) keys->reset();
-    return s.Opened() && s.Number(keys) == Numbering::Done;
+    if (const auto error = s.NotOpen()) return *error;
+    return s.Number();
 }
 
-std::optional<QList<qint64>> HistoryRepository::Keys(LockWait wait) {
+HistoryResult<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, int shownCharacters) {
     State& s = *state_;
-    s.Begin();
-    if (!s.Opened()) return std::nullopt;
-    s.Wait(wait);
-    sql::Statement scan(s.db, "SELECT " + s.rowid + " FROM records ORDER BY " + s.rowid);
-    QList<qint64> keys;
-    sql::Statement::Result step;
-    while ((step = scan.Step()) == sql::Statement::Row) {
-        const qint64 key = scan.Int64(0);
-        if (!keys.isEmpty() && key <= keys.last()) {
-            s.Fail(QStringLiteral("reading the record order: the records are out of order"));
-            return std::nullopt;
-        }
-        keys.append(key);
-    }
-    if (step == sql::Statement::Failed) {
-        s.Refused("reading the record order");
-        return std::nullopt;
-    }
-    return keys;
-}
-
-std::optional<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, int shownCharacters) {
-    State& s = *state_;
-    s.Begin();
-    if (!s.Opened()) return std::nullopt;
+    if (const auto error = s.NotOpen()) return *error;
     s.Wait(wait);
     const bool shown = shownCharacters >= 0;
     // typeof() is answered from the record's header, without reading the value.
     QByteArray sql = "SELECT ";
-    for (const char* name : kTextFields) {
+    for (const char* name : kTextColumns) {
         sql += "typeof(" + Quoted(name) + "), " +
                (shown ? "substr(" + Quoted(name) + ", 1, ?2)" : Quoted(name)) + ", ";
     }
-    sql.chop(2);
+    // The number's bytes in the file's own encoding, which no conversion to text and back keeps
+    // for every stored text (an unpaired surrogate in a UTF-16 file).
+    sql += shown ? QByteArray("NULL") : "CAST(" + QByteArray(kNumberColumn) + " AS BLOB)";
     sql += " FROM records WHERE " + s.rowid + " = ?1";
     sql::Statement select(s.db, sql);
     select.BindInt64(1, key);
     if (shown) select.BindInt64(2, qint64{shownCharacters} + 1);
     const auto step = select.Step();
-    if (step == sql::Statement::Failed) {
-        s.Refused("reading a record");
-        return std::nullopt;
-    }
-    if (step == sql::Statement::Done) {
-        s.reason = QStringLiteral("no record has the key %1").arg(key);
-        return std::nullopt;
-    }
-    QString texts[std::size(kTextFields)];
-    for (int i = 0; i < static_cast<int>(std::size(kTextFields)); ++i) {
+    if (step == sql::Statement::Failed) return s.Refused("reading a record");
+    if (step == sql::Statement::Done)
+        return HistoryError{
+            HistoryError::Kind::Gone, QStringLiteral("no record has the key %1").arg(key), {}};
+    constexpr int kTexts = static_cast<int>(std::size(kTextColumns));
+    QString texts[kTexts];
+    for (int i = 0; i < kTexts; ++i) {
         const QString type = select.Text(2 * i);
         if (type != QLatin1String("text") && type != QLatin1String("null")) {
-            s.damagedField = QString::fromUtf8(kTextFields[i]);
-            s.Fail(QStringLiteral("reading the record with the key %1: its field %2 holds %3, not text")
-                       .arg(key)
-                       .arg(QString::fromUtf8(kTextFields[i]), type),
-                   HistoryError::WrongType);
-            return std::nullopt;
+            HistoryError error =
+                s.Fail(QStringLiteral("reading the record with the key %1: its field %2 holds %3, not text")
+                           .arg(key)
+                           .arg(QString::fromUtf8(kTextColumns[i]), type),
+                       HistoryError::Kind::WrongType);
+            error.field = QString::fromUtf8(kTextColumns[i]);
+            return error;
         }
         texts[i] = select.Text(2 * i + 1);
     }
-    HistoryRecord record{key, texts[0], texts[1], texts[2], texts[3], texts[4]};
-    if (!shown) record.storedNumber = select.TextBytes(2 * kNumberColumn + 1);
-    return record;
+    return HistoryRecord{key, texts[0], texts[1], texts[2], texts[3], texts[4], select.Blob(2 * kTexts)};
 }
 
-std::optional<bool> HistoryRepository::Contains(const QString& number) {
+HistoryResult<bool> HistoryRepository::Contains(const QString& number) {
     State& s = *state_;
-    s.Begin();
-    if (!s.Opened()) return std::nullopt;
+    if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
-    sql::Statement find(s.db, "SELECT 1 FROM records WHERE \"快递单号\" = ?1 COLLATE BINARY LIMIT 1");
+    sql::Statement find(
+        s.db, "SELECT 1 FROM records WHERE " + QByteArray(kNumberColumn) + " = ?1 COLLATE BINARY LIMIT 1");
     find.BindText(1, number);
     const auto step = find.Step();
-    if (step == sql::Statement::Failed) {
-        s.Refused("looking for a number");
-        return std::nullopt;
-    }
+    if (step == sql::Statement::Failed) return s.Refused("looking for a number");
     return step == sql::Statement::Row;
 }
 
-bool HistoryRepository::Add(const HistoryRecord& record) {
+HistoryResult<> HistoryRepository::Add(const HistoryRecord& record) {
     State& s = *state_;
-    s.Begin();
-    if (!s.Opened()) return false;
+    if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
     {
-        // By name: the file's columns may stand in any order, with others of its own among them.
+        // By name: the file's columns may stand in any order, with others of its own among them. The
+        // new record is numbered as the last in the same statement, so the list's renumbering after
+        // a save has nothing to write.
         sql::Statement insert(
             s.db,
             "INSERT INTO records(\"id\", \"备注名称\", \"公司名称\", \"公司代码\", \"快递单号\", "
-            "\"查询时间\") VALUES(0, ?1, ?2, ?3, ?4, ?5)");
+            "\"查询时间\") SELECT count(*) + 1, ?1, ?2, ?3, ?4, ?5 FROM records");
         int index = 0;
         for (const QString* text :
-             {&record.备注名称, &record.公司名称, &record.公司代码, &record.快递单号, &record.查询时间})
+             {&record.remark, &record.companyName, &record.companyCode, &record.number, &record.queryTime})
             insert.BindText(++index, *text);
         if (insert.Step() != sql::Statement::Done) return s.Refused("adding a record");
     }
@@ -434,35 +336,40 @@ bool HistoryRepository::Add(const HistoryRecord& record) {
     const auto step = check.Step();
     if (step == sql::Statement::Failed) return s.Refused("reading back the added record");
     if (step != sql::Statement::Row) return s.Fail(QStringLiteral("adding a record: it is not in the file"));
-    return true;
+    return Done{};
 }
 
-bool HistoryRepository::Remove(const HistoryRecord& record) {
+HistoryResult<> HistoryRepository::Remove(const HistoryRecord& record) {
     State& s = *state_;
-    s.Begin();
-    if (!s.Opened()) return false;
+    if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
-    sql::Statement remove(
-        s.db, "DELETE FROM records WHERE " + s.rowid + " = ?1 AND \"快递单号\" IS ?2 COLLATE BINARY");
+    // The delete and the records behind it moved down by one are one change on the disk: in a file
+    // numbered 1..N, as the program keeps it, that is the whole renumbering, without the cost of
+    // numbering every record afresh. Ids some other tool left wrong are found by the next Renumber.
+    sql::Transaction transaction(s.db);
+    if (!transaction.Began()) return s.Refused("removing a record");
+    sql::Statement remove(s.db, "DELETE FROM records WHERE " + s.rowid + " = ?1 AND CAST(" +
+                                    QByteArray(kNumberColumn) + " AS BLOB) IS ?2");
     remove.BindInt64(1, record.key);
-    remove.BindTextBytes(2, record.storedNumber);
+    remove.BindBlob(2, record.storedNumber);
     if (remove.Step() != sql::Statement::Done) return s.Refused("removing a record");
     if (s.db.Changes() != 1) {
-        // Nothing went wrong with the file: the record is simply not there as it was read.
-        s.Fail(
-            QStringLiteral("removing the record with the key %1: it is gone or has changed").arg(record.key));
-        s.error = HistoryError::None;
-        return false;
+        return s.Fail(
+            QStringLiteral("removing the record with the key %1: it is gone or has changed").arg(record.key),
+            HistoryError::Kind::Gone);
     }
-    return true;
+    sql::Statement shift(s.db, "UPDATE records SET \"id\" = \"id\" - 1 WHERE " + s.rowid + " > ?1");
+    shift.BindInt64(1, record.key);
+    if (shift.Step() != sql::Statement::Done || !transaction.Commit()) return s.Refused("removing a record");
+    return Done{};
 }
 
-bool HistoryRepository::Clear() {
+HistoryResult<> HistoryRepository::Clear() {
     State& s = *state_;
-    s.Begin();
-    if (!s.Opened()) return false;
+    if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
-    return s.db.Exec("DELETE FROM records") || s.Refused("deleting every record");
+    if (!s.db.Exec("DELETE FROM records")) return s.Refused("deleting every record");
+    return Done{};
 }
 
 }  // namespace yjx

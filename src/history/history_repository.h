@@ -7,7 +7,8 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <memory>
-#include <optional>
+#include <utility>
+#include <variant>
 
 Q_DECLARE_LOGGING_CATEGORY(lcHistory)
 
@@ -17,26 +18,16 @@ inline constexpr char kHistoryFileName[] = "History.dat";
 // Far beyond any real remark, in GBK bytes; a longer one is refused rather than cut.
 inline constexpr qsizetype kLongestRemark = 1024;
 
-// The columns' names in the file.
-namespace field {
-inline constexpr char id[] = "id";
-inline constexpr char 备注名称[] = "备注名称";
-inline constexpr char 公司名称[] = "公司名称";
-inline constexpr char 公司代码[] = "公司代码";
-inline constexpr char 快递单号[] = "快递单号";
-inline constexpr char 查询时间[] = "查询时间";
-}  // namespace field
-
-// One kept query.
+// One kept query. Its fields are the columns `备注名称`, `公司名称`, `公司代码`, `快递单号` and `查询时间`.
 struct HistoryRecord {
     qint64 key = 0;  // the row's rowid: stays with the record while others come and go
-    QString 备注名称;
-    QString 公司名称;
-    QString 公司代码;
-    QString 快递单号;
-    QString 查询时间;
-    // 快递单号 exactly as the file holds it, even bytes that are not UTF-8: what a delete matches.
-    // Null when the file holds NULL there.
+    QString remark;
+    QString companyName;
+    QString companyCode;
+    QString number;
+    QString queryTime;
+    // The number's bytes exactly as the file holds them, in the file's own text encoding: what a
+    // delete matches, whatever the text holds. Null when the file holds NULL there.
     QByteArray storedNumber = {};
 };
 
@@ -46,11 +37,38 @@ enum class LockWait {
     Action,  // a user's action: at most a second, then it fails
 };
 
-// What went wrong with the last call that failed.
-enum class HistoryError {
-    None,
-    Failed,     // the file refused or could not be read (locked, read-only, damaged): see Reason()
-    WrongType,  // a text field holds something other than text: the file is damaged
+// Why a call gave nothing back.
+struct HistoryError {
+    enum class Kind {
+        Gone,       // the record is not there as it was read; nothing is wrong with the file
+        Locked,     // another program held the file's lock for longer than the call waits
+        Failed,     // the file refused or could not be read (read-only, damaged, full, not open)
+        WrongType,  // a text field holds something other than text: the file is damaged
+    };
+    Kind kind = Kind::Failed;
+    QString reason;  // SQLite's message, or why the file was refused; for the log, never shown
+    QString field;   // after WrongType: the column that holds something other than text
+};
+
+// What a call that changes the file gives back when it is done.
+struct Done {};
+
+// A call's value, or why there is none.
+template <typename T = Done>
+class HistoryResult {
+public:
+    HistoryResult(T value) : outcome_(std::move(value)) {}
+    HistoryResult(HistoryError error) : outcome_(std::move(error)) {}
+
+    explicit operator bool() const { return std::holds_alternative<T>(outcome_); }
+    const T& operator*() const { return std::get<T>(outcome_); }
+    T& operator*() { return std::get<T>(outcome_); }
+    const T* operator->() const { return &std::get<T>(outcome_); }
+    // Only after a failure.
+    const HistoryError& Error() const { return std::get<HistoryError>(outcome_); }
+
+private:
+    std::variant<T, HistoryError> outcome_;
 };
 
 class HistoryRepository {
@@ -65,39 +83,33 @@ public:
     static bool Create(const QString& path);
 
     // Opens an existing file read-write (read-only when the file is), never creating it, checks the
-    // table's columns and renumbers the records. False, with the file left exactly as it was, for a
-    // missing file, one that is no database or is damaged, and a `records` table that lacks one of the
-    // six fields, declares one with an unfitting type (`id` numeric, the others text), makes `id` the
-    // row key, or has no rowid. Other columns are the file's own and are left alone. With `keys`,
-    // also gives the keys the numbering read, as Renumber does, so that nothing reads them again.
-    bool Open(const QString& path, std::optional<QList<qint64>>* keys = nullptr);
+    // table's columns and renumbers the records as Renumber does, giving their keys. Fails, with the
+    // file left exactly as it was, for a missing file, one that is no database or is damaged, and a
+    // `records` table that lacks one of the six fields, declares one with an unfitting type (`id`
+    // numeric, the others text), makes `id` the row key, or has no rowid; Locked when another
+    // program held the file's lock for longer than an action waits. Other columns are the file's own
+    // and are left alone.
+    HistoryResult<QList<qint64>> Open(const QString& path);
     bool IsOpen() const;
 
-    HistoryError Error() const;
-    // SQLite's message, or why the file was refused; for the log, never shown.
-    QString Reason() const;
-    // After a WrongType: the field that holds something other than text.
-    QString DamagedField() const;
-
-    // Writes n into `id` of record n, in one transaction, for the records that do not hold it yet.
-    // With `keys`, also gives the keys of all records in record order as it read them, even when the
-    // numbers could not be written (a read-only file); nothing when the records could not be read.
-    bool Renumber(std::optional<QList<qint64>>* keys = nullptr);
-    // The keys of all records in record order; nothing when the file cannot be read.
-    std::optional<QList<qint64>> Keys(LockWait wait = LockWait::Action);
-    // The record with this key; nothing when it is gone (Error() is None) or cannot be read (Error()
-    // says why). With `shownCharacters`, each text holds at most that many characters plus one, so
-    // that a repaint never converts or keeps a huge stored text whole; storedNumber is then empty.
-    std::optional<HistoryRecord> Read(qint64 key, LockWait wait, int shownCharacters = -1);
-    // Whether a record holds exactly this number; nothing when the file cannot be read.
-    std::optional<bool> Contains(const QString& number);
-    // Appends the record (its key and id are ignored: id is 0 until the next renumbering); fills the
-    // fields by name, leaving the file's own columns to their defaults.
-    bool Add(const HistoryRecord& record);
-    // Removes the record with record.key while its 快递单号 still holds record.storedNumber; false
-    // when it is gone or changed (Error() is None), or the file refused.
-    bool Remove(const HistoryRecord& record);
-    bool Clear();
+    // Reads every record's key in record order, which also proves every record can be read, and
+    // writes n into `id` of record n where it differs, in one statement of the same transaction.
+    // Gives the keys even when the numbers could not be written (a read-only file, another program
+    // writing): that is logged and left to the next time.
+    HistoryResult<QList<qint64>> Renumber();
+    // The record with this key; Gone when there is none. With `shownCharacters`, each text holds at
+    // most that many characters plus one, so that a repaint never converts or keeps a huge stored
+    // text whole; storedNumber is then null.
+    HistoryResult<HistoryRecord> Read(qint64 key, LockWait wait, int shownCharacters = -1);
+    // Whether a record holds exactly this number.
+    HistoryResult<bool> Contains(const QString& number);
+    // Appends the record (its key is ignored) numbered as the last, filling the fields by name and
+    // leaving the file's own columns to their defaults.
+    HistoryResult<> Add(const HistoryRecord& record);
+    // Removes the record with record.key while its number still holds record.storedNumber; Gone
+    // when it is not there as it was read.
+    HistoryResult<> Remove(const HistoryRecord& record);
+    HistoryResult<> Clear();
 
 private:
     struct State;

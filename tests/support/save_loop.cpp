@@ -20,17 +20,18 @@ int main(int argc, char* argv[]) {
     const long first = argc > 1 ? std::atol(argv[1]) : 1;
     for (long i = first; i < first + 100000; ++i) {
         const QString number = QStringLiteral("N%1").arg(i);
-        if (repository.Contains(number).value_or(true)) continue;
+        const auto held = repository.Contains(number);
+        if (!held || *held) continue;
         const yjx::HistoryRecord record{0,
                                         QStringLiteral("r"),
                                         QStringLiteral("EMS快递"),
                                         QStringLiteral("ems"),
                                         number,
                                         yjx::FormatQueryTime(yjx::CurrentLocalTime())};
-        if (repository.Add(record)) {
+        if (const auto added = repository.Add(record)) {
             std::printf("acknowledged %s\n", qPrintable(number));
         } else {
-            std::printf("error %s\n", qPrintable(repository.Reason()));
+            std::printf("error %s\n", qPrintable(added.Error().reason));
         }
         std::fflush(stdout);
         repository.Renumber();

@@ -10,6 +10,7 @@
 #endif
 
 #include <QDir>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,14 @@ std::string QuerySql(const std::string& path, const std::string& sql) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return result;
+}
+
+QList<qint64> RecordKeys(const std::string& path) {
+    QList<qint64> keys;
+    const QString all = QString::fromStdString(
+        QuerySql(path, "SELECT group_concat(rowid) FROM (SELECT rowid FROM records ORDER BY rowid)"));
+    for (const QString& key : all.split(',', Qt::SkipEmptyParts)) keys.append(key.toLongLong());
+    return keys;
 }
 
 std::string IntegrityCheck(const std::string& path) {
@@ -123,6 +132,40 @@ std::string FileBytes(const std::string& path) {
 
 void MakeHistoryFile(const std::string& path) {
     ASSERT_TRUE(HistoryRepository::Create(QString::fromStdString(path))) << path;
+}
+
+namespace {
+
+// The system's VFS under another name, sleeping through it and counting. The copy keeps the
+// original's app data, which its functions read.
+sqlite3_vfs* original = nullptr;
+sqlite3_vfs counting{};
+std::atomic<int> sleeps{0};
+
+int CountedSleep(sqlite3_vfs*, int microseconds) {
+    ++sleeps;
+    return original->xSleep(original, microseconds);
+}
+
+}  // namespace
+
+LockWaitCounter::LockWaitCounter() {
+    original = sqlite3_vfs_find(nullptr);
+    counting = *original;
+    counting.pNext = nullptr;
+    counting.zName = "yjx-counting";
+    counting.xSleep = CountedSleep;
+    sleeps = 0;
+    EXPECT_EQ(sqlite3_vfs_register(&counting, 1), SQLITE_OK);
+}
+
+LockWaitCounter::~LockWaitCounter() {
+    sqlite3_vfs_unregister(&counting);
+    sqlite3_vfs_register(original, 1);
+}
+
+int LockWaitCounter::Sleeps() const {
+    return sleeps;
 }
 
 TempCwd::TempCwd() : previous_(QDir::currentPath()) {

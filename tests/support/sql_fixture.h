@@ -1,6 +1,7 @@
 // Test fixtures that build History.dat files the way other tools would: with plain SQL.
 #pragma once
 
+#include <QList>
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
@@ -13,6 +14,8 @@ namespace yjx::test {
 void RunSql(const std::string& path, const std::string& sql);
 // One value by SQL, as text ("" for NULL); fails the test on an SQL error.
 std::string QuerySql(const std::string& path, const std::string& sql);
+// The rowids of `records` in record order, as another program reads them.
+QList<qint64> RecordKeys(const std::string& path);
 // The file's bytes, to show it was left as it was.
 std::string FileBytes(const std::string& path);
 // "PRAGMA integrity_check" result.
@@ -52,6 +55,18 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+};
+
+// While it lives, every SQLite connection opened in this process counts the times it sleeps waiting
+// for another program's lock (its busy timeout): a read that never waits never sleeps.
+class LockWaitCounter {
+public:
+    LockWaitCounter();
+    ~LockWaitCounter();
+    LockWaitCounter(const LockWaitCounter&) = delete;
+    LockWaitCounter& operator=(const LockWaitCounter&) = delete;
+
+    int Sleeps() const;
 };
 
 // A temporary folder that is also the current directory while it lives.

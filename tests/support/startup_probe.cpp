@@ -22,8 +22,19 @@ int main(int argc, char* argv[]) {
                     QApplication::style()->name().toUtf8().constData());
         std::printf("panel=%s\n", window.creditPanel->text().toUtf8().constData());
         for (int row = 0; row < window.historyPage->historyList->RowCount(); ++row) {
-            std::printf("row=%s %s\n", window.historyPage->historyList->CellText(row, 0).toUtf8().constData(),
-                        window.historyPage->historyList->CellText(row, 2).toUtf8().constData());
+            std::printf("row=%s %s\n",
+                        window.historyPage->historyList->model()
+                            ->index(row, 0)
+                            .data()
+                            .toString()
+                            .toUtf8()
+                            .constData(),
+                        window.historyPage->historyList->model()
+                            ->index(row, 2)
+                            .data()
+                            .toString()
+                            .toUtf8()
+                            .constData());
         }
         std::fflush(stdout);
         QTimer::singleShot(0, &window, &QWidget::close);

@@ -54,9 +54,9 @@ std::vector<std::string> WindowFixture::Rows(const ReportList& list) {
     for (int r = 0; r < list.RowCount(); ++r) {
         std::string row;
         for (int c = 0; c < columns; ++c) {
-            // Not "|" + CellText(...): MinGW's GCC 12 warns of an overlap that cannot happen (-Wrestrict).
+            // Not "|" + the cell: MinGW's GCC 12 warns of an overlap that cannot happen (-Wrestrict).
             if (c) row += '|';
-            row += list.CellText(r, c).toStdString();
+            row += list.model()->index(r, c).data().toString().toStdString();
         }
         rows.push_back(row);
     }

@@ -35,10 +35,6 @@ void Database::Close() {
     db_ = nullptr;
 }
 
-bool Database::ReadOnly() const {
-    return db_ && sqlite3_db_readonly(db_, "main") == 1;
-}
-
 void Database::SetBusyTimeout(int ms) {
     if (db_) sqlite3_busy_timeout(db_, ms);
 }
@@ -54,6 +50,11 @@ QString Database::LastError() const {
 bool Database::Damaged() const {
     const int code = db_ ? sqlite3_errcode(db_) & 0xff : SQLITE_OK;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+bool Database::Locked() const {
+    const int code = db_ ? sqlite3_errcode(db_) & 0xff : SQLITE_OK;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 qint64 Database::Changes() const {
@@ -80,20 +81,20 @@ void Statement::BindInt64(int index, qint64 value) {
 }
 
 void Statement::BindText(int index, const QString& text) {
-    BindTextBytes(index, text.isNull() ? QByteArray("") : text.toUtf8());
-}
-
-void Statement::BindTextBytes(int index, const QByteArray& bytes) {
-    if (bytes.isNull()) {
-        sqlite3_bind_null(stmt_, index);
-        return;
-    }
+    // A null text is the empty text, never NULL.
+    const QByteArray bytes = text.isNull() ? QByteArray("") : text.toUtf8();
     sqlite3_bind_text64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
                         SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-void Statement::BindNull(int index) {
-    sqlite3_bind_null(stmt_, index);
+void Statement::BindBlob(int index, const QByteArray& bytes) {
+    if (bytes.isNull()) {
+        sqlite3_bind_null(stmt_, index);
+        return;
+    }
+    // Never a null pointer, which would bind NULL in place of an empty value.
+    sqlite3_bind_blob64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                        SQLITE_TRANSIENT);
 }
 
 Statement::Result Statement::Step() {
@@ -146,8 +147,13 @@ QByteArray Statement::TextBytes(int column) const {
     return text ? QByteArray(text, sqlite3_column_bytes(stmt_, column)) : QByteArray("");
 }
 
-Transaction::Transaction(Database& db, Kind kind)
-    : db_(db), began_(db.Exec(kind == Immediate ? "BEGIN IMMEDIATE" : "BEGIN")) {}
+QByteArray Statement::Blob(int column) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return {};
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return bytes ? QByteArray(bytes, sqlite3_column_bytes(stmt_, column)) : QByteArray("");
+}
+
+Transaction::Transaction(Database& db) : db_(db), began_(db.Exec("BEGIN")) {}
 
 Transaction::~Transaction() {
     if (began_ && !committed_ && !sqlite3_get_autocommit(db_.db_)) db_.Exec("ROLLBACK");

@@ -22,7 +22,6 @@ public:
     bool Open(const QString& path, bool create = false);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
-    bool ReadOnly() const;
 
     // How long a statement waits for another program's lock before it fails; 0 fails at once.
     void SetBusyTimeout(int ms);
@@ -31,6 +30,8 @@ public:
     QString LastError() const;
     // Whether the last failure was the file's content rather than a lock, a permission or the disk.
     bool Damaged() const;
+    // Whether the last failure was another program holding the file's lock.
+    bool Locked() const;
     qint64 Changes() const;
     qint64 LastInsertRowid() const;
 
@@ -52,13 +53,10 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    bool Prepared() const { return stmt_ != nullptr; }
     void BindInt64(int index, qint64 value);
     void BindText(int index, const QString& text);
-    // The bytes as a text, unchecked, so that a text that is not UTF-8 can be matched as stored; a
-    // null array binds NULL.
-    void BindTextBytes(int index, const QByteArray& bytes);
-    void BindNull(int index);
+    // A null array binds NULL.
+    void BindBlob(int index, const QByteArray& bytes);
 
     Result Step();
     void Reset();
@@ -67,18 +65,20 @@ public:
     qint64 Int64(int column) const;
     double Double(int column) const;
     QString Text(int column) const;
-    // The value as text bytes, exactly as stored when the file is UTF-8; null for NULL.
+    // The value as UTF-8 bytes; null for NULL.
     QByteArray TextBytes(int column) const;
+    // The value's bytes (a text's in the file's own encoding); null for NULL.
+    QByteArray Blob(int column) const;
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Rolls back whatever was not committed when it goes.
+// Takes the file's locks as its statements need them, and rolls back whatever was not committed
+// when it goes.
 class Transaction {
 public:
-    enum Kind { Deferred, Immediate };
-    Transaction(Database& db, Kind kind);
+    explicit Transaction(Database& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -35,10 +35,6 @@ ReportList::ReportList(QAbstractItemModel* model, std::initializer_list<int> col
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
-QString ReportList::CellText(int row, int column) const {
-    return model()->data(model()->index(row, column), Qt::DisplayRole).toString();
-}
-
 int ReportList::RowCount() const {
     return model()->rowCount();
 }
@@ -54,14 +50,6 @@ void ReportList::ScrollToLast() {
 int ReportList::SelectedRow() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.front().row();
-}
-
-void ReportList::SetSelectedRow(int row) {
-    if (row < 0 || row >= RowCount()) {
-        clearSelection();
-        return;
-    }
-    selectRow(row);
 }
 
 bool ReportList::viewportEvent(QEvent* event) {

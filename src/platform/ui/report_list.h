@@ -12,12 +12,10 @@ class ReportList final : public QTableView {
 public:
     ReportList(QAbstractItemModel* model, std::initializer_list<int> columnWidths, QWidget* parent);
 
-    QString CellText(int row, int column) const;
     int RowCount() const;
     void ScrollToLast();
 
     int SelectedRow() const;  // -1 when none
-    void SetSelectedRow(int row);
 
 signals:
     void doubleClickedAnywhere();  // a left double-click anywhere in the list
