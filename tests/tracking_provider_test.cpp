@@ -315,9 +315,11 @@ std::vector<QLatin1StringView> CredentialsOf(ProviderKind kind) {
 }
 
 // Each answer in turn; whatever it is, no part of a credential of the service is shown or logged.
-void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
+void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases, const QString& phone = {}) {
     FakeTrackingService fake(test::TestTls());
-    TrackingService service(Settings(kind, fake, 1500));
+    TrackingSettings settings = Settings(kind, fake, 1500);
+    settings.phone = phone;
+    TrackingService service(settings);
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
         fake.Queue(c.reply);
@@ -568,6 +570,105 @@ TEST(ProviderAnswer, EveryCredentialIsMaskedWhereverTheAnswerEchoesIt) {
              {"t***|已签收***"},
              ""},
         });
+}
+
+// A credential is found however a reader would see it: invisible characters between its characters,
+// full-width forms, any letter case; a phone number by its digits, whatever separates them. What
+// matched, as it was written, becomes "***".
+TEST(CredentialMask, FindsACredentialHoweverItIsWritten) {
+    const CredentialMask mask({QString::fromLatin1(kKey), QString::fromLatin1(kCustomer)},
+                              {u"13812345678"_s});
+    struct Case {
+        const char* name;
+        QString text, shown;
+    };
+    const std::vector<Case> cases = {
+        {"variation selectors inside", u"key=kYpL0ng\uFE0F5ecretK\uFE0Fey"_s, u"key=***"_s},
+        {"a combining grapheme joiner", u"key=kYpL0ng\u034F5ecretKey!"_s, u"key=***!"_s},
+        {"a Mongolian variation selector", u"<kYpL0\u180Bng5ecretKey>"_s, u"<***>"_s},
+        {"a supplementary variation selector", u"<kYpL0ng5\U000E0100ecretKey>"_s, u"<***>"_s},
+        {"tag characters", u"<kYpL\U000E00410ng5ecr\U000E007Fet>"_s, u"<***>"_s},
+        {"zero-width, joiners, a soft hyphen, Hangul fillers",
+         u"<k\u200BY\u2060p\u00ADL\u31640\uFFA0n\u200Dg5>"_s, u"<***>"_s},
+        {"full-width", u"前ｋＹｐＬ０ｎｇ５ｅｃｒｅｔＫｅｙ后"_s, u"前***后"_s},
+        {"eight full-width characters of the customer", u"ＡＢＣＤＥＦ０１"_s, u"***"_s},
+        {"full-width and invisible together", u"ｋＹｐＬ\uFE0F０ｎｇ５"_s, u"***"_s},
+        {"two credentials with a word joiner between are one mask",
+         u"kYpL0ng5ecretKey\u2060C0FFEE0123456789!"_s, u"***!"_s},
+        {"seven characters are not a credential, invisible or not", u"kYpL0n\u200Bg!"_s, u"kYpL0n\u200Bg!"_s},
+        {"a blank is no invisible character", u"kYpL 0ng5ecretKey"_s, u"kYpL ***"_s},
+        {"the phone written with hyphens", u"电话 138-1234-5678。"_s, u"电话 ***。"_s},
+        {"the phone written with blanks", u"电话 138 1234 5678"_s, u"电话 ***"_s},
+        {"the phone with the country code", u"(+86)13812345678"_s, u"(+86)***"_s},
+        {"the phone in full-width digits", u"１３８１２３４５６７８"_s, u"***"_s},
+        {"eight of its digits", u"尾号12345678"_s, u"尾号***"_s},
+        {"whatever stands between its digits goes with them", u"138号1234楼5678"_s, u"***"_s},
+        {"seven of its digits are not the phone", u"尾号2345678"_s, u"尾号2345678"_s},
+        {"dates and times are not the phone", u"2024-05-01 08:00:00 已签收"_s,
+         u"2024-05-01 08:00:00 已签收"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = c.text;
+        EXPECT_EQ(mask.Apply(text), c.text != c.shown);
+        EXPECT_EQ(text, c.shown);
+    }
+}
+
+// The last four digits of a phone, which 快递100 takes in its place, stand in every date and
+// number: they are not masked. A phone number written with separators in youjixing.ini is still
+// found by its digits.
+TEST(CredentialMask, ThePhonesLastFourDigitsAreNoCredential) {
+    QString text = u"尾号8000, 2024-05-01 08:00, 单号 SF8000123"_s;
+    const QString original = text;
+    EXPECT_FALSE(CredentialMask({}, {u"8000"_s}).Apply(text));
+    EXPECT_EQ(text, original);
+    text = u"电话13812345678"_s;
+    EXPECT_TRUE(CredentialMask({}, {u"138-1234-5678"_s}).Apply(text));
+    EXPECT_EQ(text, u"电话***"_s);
+}
+
+// Through the whole reading: what shows and what is logged.
+TEST(ProviderAnswer, InvisibleCharactersDoNotCarryACredentialPastTheMask) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    const auto failed = TrackingResult::Outcome::Failed;
+    const auto found = TrackingResult::Outcome::Found;
+    const std::string keyWithSelectors = "kYpL0ng\uFE0F5ecretK\uFE0Fey";  // JSON escapes
+    ExpectAnswers(ProviderKind::Kuaidi100,
+                  {
+                      {"the message",
+                       FakeReply::Json(R"({"result":false,"returnCode":"400","message":"key=)" +
+                                       keyWithSelectors + R"("})"),
+                       failed,
+                       {},
+                       "key=***"},
+                      {"the code",
+                       FakeReply::Json("{\"result\":false,\"returnCode\":\"kYpL0ng\u034F5ecretKey\"}"),
+                       failed,
+                       {},
+                       "查询接口返回错误(代码 ***)"},
+                      {"a step",
+                       FakeReply::Json("{\"data\":[{\"time\":\"C0FFEE01\xF3\xA0\x84\x80"
+                                       "23456789\",\"context\":"
+                                       "\"由 ｋＹｐＬ０ｎｇ５ｅｃｒｅｔＫｅｙ 揽收,电话 138-1234-5678\"}]}"),
+                       found,
+                       {"***|由 *** 揽收,电话 ***"},
+                       ""},
+                  },
+                  u"13812345678"_s);
+
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(FakeReply::Json(R"({"result":false,"returnCode":")" + keyWithSelectors +
+                                    R"(","message":"1\u180B3812345678"})"));
+    TrackingSettings settings = Settings(ProviderKind::Kuaidi100, fake);
+    settings.phone = u"13812345678"_s;
+    test::LogCapture log("youjixing.tracking");
+    EXPECT_FALSE(TrackingService(settings).TrackingQuery(u"yuantong"_s, u"7151900624"_s).Found());
+    const QStringList messages = log.Messages();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(u"returnCode ***"_s)) << messages[0].toStdString();
+    for (const char* part : {"kYpL0ng", "5ecretK", "3812345678"})
+        EXPECT_FALSE(messages[0].contains(QLatin1StringView(part))) << messages[0].toStdString();
 }
 
 // Direction marks and other format characters from a service are dropped from every shown text;
