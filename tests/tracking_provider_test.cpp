@@ -876,8 +876,9 @@ TEST(ServiceAnswer, KeepsNumbersAsWrittenAndRefusesAnythingButOneObject) {
         {"numbers of every form", R"({"errCode":-0.5e-3,"message":1E+2,"data":[0,1.50]})", true, "-0.5e-3",
          "1E+2"},
         {"blanks around numbers", " {\"errCode\" :\t12 ,\r\n\"message\":[ 1 ]} ", true, "12", ""},
-        {"digits and quotes inside strings stay", R"({"errCode":"a\"1,2\\","message":"\\","data":[3]})", true,
-         "a\"1,2\\", "\\"},
+        // A step's number has the numbers quoted: the strings' quotes and digits are left alone.
+        {"digits and quotes inside strings stay",
+         R"({"errCode":"a\"1,2\\","message":"\\ 4","data":[{"time":3}]})", true, "a\"1,2\\", "\\ 4"},
         {"a UTF-8 BOM", "\xEF\xBB\xBF{\"errCode\":7}", true, "7", ""},
         {"empty", "", false, "", ""},
         {"a BOM alone", "\xEF\xBB\xBF", false, "", ""},
@@ -899,7 +900,8 @@ TEST(ServiceAnswer, KeepsNumbersAsWrittenAndRefusesAnythingButOneObject) {
         received.status = 200;
         received.body = QByteArray::fromStdString(c.body);
         TrackingResult failed;
-        const std::optional<QJsonObject> answer = ReadServiceAnswer(received, failed);
+        const std::optional<QJsonObject> answer =
+            ReadServiceAnswer(received, {QLatin1StringView("errCode"), QLatin1StringView("message")}, failed);
         EXPECT_TRUE(received.body.isEmpty()) << "the body is let go";
         ASSERT_EQ(answer.has_value(), c.ok) << failed.reason.toStdString();
         if (!answer) {
@@ -919,7 +921,7 @@ TEST(ServiceAnswer, StepsComeFromTheObjectsInData) {
                     R"({"time":null,"ftime":3},1,"x",[],null,{},{"other":1},{"context":"d"},)"
                     R"({"time":20240501.50,"context":1e3},{"time":"a","time":"b","context":"e"}]})";
     TrackingResult failed;
-    const std::optional<QJsonObject> answer = ReadServiceAnswer(received, failed);
+    const std::optional<QJsonObject> answer = ReadServiceAnswer(received, {}, failed);
     ASSERT_TRUE(answer.has_value());
     std::vector<std::string> steps;
     for (const TrackingStep& step : StepsOf(answer->value(u"data"_s)))

@@ -59,7 +59,9 @@ TrackingResult IckdSignedProvider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
     const bool success = IsSuccessStatus(received.status);
     TrackingResult unread;
-    const std::optional<QJsonObject> answer = ReadServiceAnswer(received, unread);
+    const std::optional<QJsonObject> answer = ReadServiceAnswer(
+        received, {QLatin1StringView("status"), QLatin1StringView("errCode"), QLatin1StringView("message")},
+        unread);
     if (!answer) return unread;
     const QString message = ServiceMessage(answer->value(QLatin1StringView("message")));
     const QJsonValue errCode = answer->value(QLatin1StringView("errCode"));

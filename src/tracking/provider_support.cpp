@@ -131,6 +131,20 @@ QByteArray NumbersQuoted(QByteArrayView json) {
     return quoted;
 }
 
+// Whether a field shown, or a step's text, is a number.
+bool ShowsNumbers(const QJsonObject& answer, std::initializer_list<QLatin1StringView> shownFields) {
+    for (const QLatin1StringView field : shownFields) {
+        if (answer.value(field).isDouble()) return true;
+    }
+    const QJsonArray data = answer.value(QLatin1StringView("data")).toArray();
+    return std::any_of(data.begin(), data.end(), [](const QJsonValue& item) {
+        const QJsonObject step = item.toObject();
+        return step.value(QLatin1StringView("time")).isDouble() ||
+               step.value(QLatin1StringView("ftime")).isDouble() ||
+               step.value(QLatin1StringView("context")).isDouble();
+    });
+}
+
 }  // namespace
 
 bool IsSuccessStatus(long status) {
@@ -303,15 +317,20 @@ TrackingResult RefusedAnswer(QString reason, QString shownReason) {
     return result;
 }
 
-std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received, TrackingResult& failed) {
+std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received,
+                                             std::initializer_list<QLatin1StringView> shownFields,
+                                             TrackingResult& failed) {
     std::optional<QJsonObject> answer;
     {
         QByteArrayView body = received.body;
         if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
         QJsonParseError error{};
-        const bool isObject =
-            QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), body.size()), &error).isObject();
-        if (error.error == QJsonParseError::NoError && isObject)
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), body.size()), &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) answer = document.object();
+        // The document keeps no number's spelling: only an answer that shows a number is read again
+        // with its numbers in quotes, so that a body of numbers is not read twice for nothing.
+        if (answer && ShowsNumbers(*answer, shownFields))
             answer = QJsonDocument::fromJson(NumbersQuoted(body)).object();
     }
     received.body = QByteArray();

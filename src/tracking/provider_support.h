@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 
 #include "platform/http/http_client.h"
@@ -78,10 +79,13 @@ TrackingResult FailedAnswer(QString reason);
 // A failed result that tells the user why.
 TrackingResult RefusedAnswer(QString reason, QString shownReason);
 
-// A JSON service's answer, its numbers kept as strings as the service wrote them ("1e20" is not
-// 10^20 rounded); when the body (after an optional UTF-8 BOM) is not one JSON object, nothing, and
-// `failed` says so (with the HTTP status for an error page). The body is let go.
-std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received, TrackingResult& failed);
+// A JSON service's answer; where one of the shown top-level fields or a step's text is a number,
+// every number is kept as a string as the service wrote it ("1e20" is not 10^20 rounded). When the
+// body (after an optional UTF-8 BOM) is not one JSON object, nothing, and `failed` says so (with
+// the HTTP status for an error page). The body is let go.
+std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received,
+                                             std::initializer_list<QLatin1StringView> shownFields,
+                                             TrackingResult& failed);
 
 // The steps of an answer's `data` array: each object's `time` (or `ftime` when `time` is empty)
 // and `context`, each a string or a number as written; elements with neither are skipped.
