@@ -4,8 +4,12 @@
 #include "platform/text/gbk.h"
 #include "platform/text/shown_text.h"
 
+#include <vector>
+
 namespace yjx {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 QByteArray Bytes(const char* hex) {
     return QByteArray::fromHex(hex);
@@ -92,6 +96,36 @@ TEST(ShownText, KeepsShortTextsAndCutsLongOnesWithAnEllipsis) {
     const QString box = QString::fromUcs4(U"\U0001F4E6", 1);
     const QString shown = ShownText(QStringLiteral("a") + box.repeated(n));
     EXPECT_EQ(shown, QStringLiteral("a") + box.repeated((n - 2) / 2) + QChar(0x2026));
+}
+
+// Format characters are invisible, and the direction marks among them make a text read other than
+// it is: none is shown, whatever the text came from. Other characters stay, controls and
+// variation selectors among them.
+TEST(ShownText, DropsFormatCharactersBeforeCuttingToSize) {
+    const qsizetype n = kShownCharacters;
+    struct Case {
+        const char* name;
+        QString text, shown;
+    };
+    const std::vector<Case> cases = {
+        {"a right-to-left override", u"\u202Eevil\u202C"_s, u"evil"_s},
+        {"marks and isolates", u"\u200Ea\u200Fb\u2066c\u2067d\u2068e\u2069\u061C"_s, u"abcde"_s},
+        {"zero-width characters, a BOM and a soft hyphen", u"\uFEFFa\u200Bb\u200Cc\u200Dd\u00ADe"_s,
+         u"abcde"_s},
+        {"a supplementary format character", u"a\U000E0041b"_s, u"ab"_s},
+        {"only format characters", u"\u202E\u2066"_s, u""_s},
+        {"controls, a variation selector and a lone surrogate stay", u"a\nb\tc\uFE0F"_s + QChar(0xD800),
+         u"a\nb\tc\uFE0F"_s + QChar(0xD800)},
+        {"format characters do not count towards the length", QString(n, u'a') + u"\u202E"_s.repeated(5),
+         QString(n, u'a')},
+        {"a long text is cut after they are dropped", u"\u202E"_s + QString(n + 1, u'a'),
+         QString(n, u'a') + u"…"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownText(c.text), c.shown);
+    }
+    EXPECT_EQ(WithoutFormatCharacters(u"\u202E"_s + QString(n + 1, u'a')), QString(n + 1, u'a'));
 }
 
 }  // namespace

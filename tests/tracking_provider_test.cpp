@@ -25,7 +25,6 @@
 #include "support/qt_print.h"
 #include "support/tracking_answer.h"
 #include "tracking/courier_table.h"
-#include "tracking/json_answer.h"
 #include "tracking/kuaidi100_provider.h"
 #include "tracking/provider_support.h"
 #include "tracking/tracking_service.h"
@@ -315,11 +314,12 @@ std::vector<QLatin1StringView> CredentialsOf(ProviderKind kind) {
 }
 
 // Each answer in turn; whatever it is, no part of a credential of the service is shown or logged.
-void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases) {
+void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases, const QString& phone = {}) {
     FakeTrackingService fake(test::TestTls());
     // The receive time-out is the only wait: short here, so that "slower than the wait" ends soon.
     TrackingSettings settings = Settings(kind, fake);
     settings.fetch.receiveTimeoutMs = 1500;
+    settings.phone = phone;
     TrackingService service(settings);
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -573,6 +573,106 @@ TEST(ProviderAnswer, EveryCredentialIsMaskedWhereverTheAnswerEchoesIt) {
         });
 }
 
+// A credential is found however a reader would see it: invisible characters between its characters,
+// full-width forms, any letter case; a phone number by its digits, whatever separates them. What
+// matched, as it was written, becomes "***".
+TEST(CredentialMask, FindsACredentialHoweverItIsWritten) {
+    const CredentialMask mask({QString::fromLatin1(kKey), QString::fromLatin1(kCustomer)},
+                              {u"13812345678"_s});
+    struct Case {
+        const char* name;
+        QString text, shown;
+    };
+    const std::vector<Case> cases = {
+        {"variation selectors inside", u"key=kYpL0ng\uFE0F5ecretK\uFE0Fey"_s, u"key=***"_s},
+        {"a combining grapheme joiner", u"key=kYpL0ng\u034F5ecretKey!"_s, u"key=***!"_s},
+        {"a Mongolian variation selector", u"<kYpL0\u180Bng5ecretKey>"_s, u"<***>"_s},
+        {"a supplementary variation selector", u"<kYpL0ng5\U000E0100ecretKey>"_s, u"<***>"_s},
+        {"tag characters", u"<kYpL\U000E00410ng5ecr\U000E007Fet>"_s, u"<***>"_s},
+        {"zero-width, joiners, a soft hyphen, Hangul fillers",
+         u"<k\u200BY\u2060p\u00ADL\u31640\uFFA0n\u200Dg5>"_s, u"<***>"_s},
+        {"full-width", u"前ｋＹｐＬ０ｎｇ５ｅｃｒｅｔＫｅｙ后"_s, u"前***后"_s},
+        {"eight full-width characters of the customer", u"ＡＢＣＤＥＦ０１"_s, u"***"_s},
+        {"full-width and invisible together", u"ｋＹｐＬ\uFE0F０ｎｇ５"_s, u"***"_s},
+        {"two credentials with a word joiner between are one mask",
+         u"kYpL0ng5ecretKey\u2060C0FFEE0123456789!"_s, u"***!"_s},
+        {"seven characters are not a credential, invisible or not", u"kYpL0n\u200Bg!"_s, u"kYpL0n\u200Bg!"_s},
+        {"a blank is no invisible character", u"kYpL 0ng5ecretKey"_s, u"kYpL ***"_s},
+        {"the phone written with hyphens", u"电话 138-1234-5678。"_s, u"电话 ***。"_s},
+        {"the phone written with blanks", u"电话 138 1234 5678"_s, u"电话 ***"_s},
+        {"the phone with the country code", u"(+86)13812345678"_s, u"(+86)***"_s},
+        {"the phone in full-width digits", u"１３８１２３４５６７８"_s, u"***"_s},
+        {"eight of its digits", u"尾号12345678"_s, u"尾号***"_s},
+        {"whatever stands between its digits goes with them", u"138号1234楼5678"_s, u"***"_s},
+        {"seven of its digits are not the phone", u"尾号2345678"_s, u"尾号2345678"_s},
+        {"dates and times are not the phone", u"2024-05-01 08:00:00 已签收"_s,
+         u"2024-05-01 08:00:00 已签收"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = c.text;
+        EXPECT_EQ(mask.Apply(text), c.text != c.shown);
+        EXPECT_EQ(text, c.shown);
+    }
+}
+
+// The last four digits of a phone, which 快递100 takes in its place, stand in every date and
+// number: they are not masked. A phone number written with separators in youjixing.ini is still
+// found by its digits.
+TEST(CredentialMask, ThePhonesLastFourDigitsAreNoCredential) {
+    QString text = u"尾号8000, 2024-05-01 08:00, 单号 SF8000123"_s;
+    const QString original = text;
+    EXPECT_FALSE(CredentialMask({}, {u"8000"_s}).Apply(text));
+    EXPECT_EQ(text, original);
+    text = u"电话13812345678"_s;
+    EXPECT_TRUE(CredentialMask({}, {u"138-1234-5678"_s}).Apply(text));
+    EXPECT_EQ(text, u"电话***"_s);
+}
+
+// Through the whole reading: what shows and what is logged.
+TEST(ProviderAnswer, InvisibleCharactersDoNotCarryACredentialPastTheMask) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    const auto failed = TrackingResult::Outcome::Failed;
+    const auto found = TrackingResult::Outcome::Found;
+    const std::string keyWithSelectors = "kYpL0ng\uFE0F5ecretK\uFE0Fey";  // JSON escapes
+    ExpectAnswers(ProviderKind::Kuaidi100,
+                  {
+                      {"the message",
+                       FakeReply::Json(R"({"result":false,"returnCode":"400","message":"key=)" +
+                                       keyWithSelectors + R"("})"),
+                       failed,
+                       {},
+                       "key=***"},
+                      {"the code",
+                       FakeReply::Json("{\"result\":false,\"returnCode\":\"kYpL0ng\u034F5ecretKey\"}"),
+                       failed,
+                       {},
+                       "查询接口返回错误(代码 ***)"},
+                      {"a step",
+                       FakeReply::Json("{\"data\":[{\"time\":\"C0FFEE01\xF3\xA0\x84\x80"
+                                       "23456789\",\"context\":"
+                                       "\"由 ｋＹｐＬ０ｎｇ５ｅｃｒｅｔＫｅｙ 揽收,电话 138-1234-5678\"}]}"),
+                       found,
+                       {"***|由 *** 揽收,电话 ***"},
+                       ""},
+                  },
+                  u"13812345678"_s);
+
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(FakeReply::Json(R"({"result":false,"returnCode":")" + keyWithSelectors +
+                                    R"(","message":"1\u180B3812345678"})"));
+    TrackingSettings settings = Settings(ProviderKind::Kuaidi100, fake);
+    settings.phone = u"13812345678"_s;
+    test::LogCapture log("youjixing.tracking");
+    TrackingService service(settings);
+    EXPECT_FALSE(test::AnswerTo(service, u"yuantong"_s, u"7151900624"_s).Found());
+    const QStringList messages = log.Messages();
+    ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(u"returnCode ***"_s)) << messages[0].toStdString();
+    for (const char* part : {"kYpL0ng", "5ecretK", "3812345678"})
+        EXPECT_FALSE(messages[0].contains(QLatin1StringView(part))) << messages[0].toStdString();
+}
+
 // Direction marks and other format characters from a service are dropped from every shown text;
 // control characters still make a message one line and stay in steps, as ever.
 TEST(ProviderAnswer, FormatCharactersAreDroppedFromEverythingShown) {
@@ -765,102 +865,70 @@ TEST(ProviderAnswer, CodesShowAsWrittenAndAnAnswerWithoutStepsSaysSo) {
                   });
 }
 
-// The reader that stands in for a JSON document: what it takes it reads as Qt's reader does, and it
-// takes nothing that is not one JSON object.
-TEST(JsonAnswer, ReadsAsADocumentWouldAndRefusesAnythingElse) {
+// Qt's reader decides what is one JSON object; the numbers in it keep their spelling, and a body
+// that is not one object is refused, whatever quoting the numbers would make of it.
+TEST(ServiceAnswer, KeepsNumbersAsWrittenAndRefusesAnythingButOneObject) {
     struct Case {
         const char* name;
         std::string body;
         bool ok;
+        std::string code, message;  // "errCode" and "message" as read
     };
     const std::vector<Case> cases = {
-        {"the usual", R"({"message":"ok","data":[{"time":"t","context":"c"}]})", true},
-        {"blanks everywhere",
-         " \r\n\t{ \"data\" : [ { \"time\" : \"t\" , \"context\" : \"c\" } ] , \"message\" : 1 } \n", true},
-        {"escapes and a surrogate pair",
-         R"({"data":[{"time":"\"\\\/\b\f\n\r\t","context":"\u4e2d\uD83D\uDE00\u00e9"}]})", true},
-        {"a lone surrogate", R"({"data":[{"time":"\ud800x","context":"\udc00"}]})", true},
-        {"names escaped", R"({"\u0064ata":[{"\u0074ime":"t","cont\u0065xt":"c"}]})", true},
-        {"the last of two names",
-         R"({"data":[{"time":"a","time":"b","context":"c"}],"data":[{"context":"d"}]})", true},
-        {"ftime when time is empty or not text",
-         R"({"data":[{"time":"","ftime":"f1","context":"c"},{"time":{},"ftime":"f2"},{"time":null,"ftime":3}]})",
-         true},
-        {"elements that are not steps", R"({"data":[1,"x",[],null,true,{},{"other":1},{"context":"c"}]})",
-         true},
-        {"nested members passed over", R"({"x":{"data":[{"time":"no"}]},"data":[{"time":"t","y":[[{}]]}]})",
-         true},
-        {"numbers of every form", R"({"data":[{"time":-0.5e-3,"context":1E+2},{"time":0,"context":-12.25}]})",
-         true},
-        {"control characters inside a string", "{\"data\":[{\"time\":\"a\tb\",\"context\":\"c\x01\"}]}",
-         true},
-        {"a UTF-8 BOM", "\xEF\xBB\xBF{\"data\":[]}", true},
-        // Found by the fuzzer: a string that starts with U+FEFF keeps it, as a document does.
-        {"a string starting with U+FEFF",
-         "{\"data\":[{\"time\":\"\xEF\xBB\xBFt\",\"context\":\"a\\n\xEF\xBB\xBF\"}]}", true},
-        {"nested 1024 deep", "{\"x\":" + std::string(1023, '[') + std::string(1023, ']') + "}", true},
-        {"nested 1025 deep", "{\"x\":" + std::string(1024, '[') + std::string(1024, ']') + "}", false},
-        {"empty", "", false},
-        {"an array", "[]", false},
-        {"a string", R"("data")", false},
-        {"cut short", R"({"data":[{"time":"t")", false},
-        {"a trailing comma", R"({"data":[1,]})", false},
-        {"a trailing comma in an object", R"({"a":1,})", false},
-        {"something after the object", R"({"a":1} {})", false},
-        {"a NUL after the object", std::string("{\"a\":1}\0", 8), false},
-        {"an unknown escape", R"({"a":"\x"})", false},
-        {"a short \\u", R"({"a":"\u12"})", false},
-        {"a leading zero", R"({"a":01})", false},
-        {"a bare point", R"({"a":1.})", false},
-        {"a leading point", R"({"a":.5})", false},
-        {"an exponent without digits", R"({"a":1e})", false},
-        {"a plus sign", R"({"a":+1})", false},
-        {"a word that is not a literal", R"({"a":tru})", false},
-        {"a name that is not a string", R"({a:1})", false},
-        {"a string never closed", R"({"a":"x)", false},
+        {"numbers of every form", R"({"errCode":-0.5e-3,"message":1E+2,"data":[0,1.50]})", true, "-0.5e-3",
+         "1E+2"},
+        {"blanks around numbers", " {\"errCode\" :\t12 ,\r\n\"message\":[ 1 ]} ", true, "12", ""},
+        // A step's number has the numbers quoted: the strings' quotes and digits are left alone.
+        {"digits and quotes inside strings stay",
+         R"({"errCode":"a\"1,2\\","message":"\\ 4","data":[{"time":3}]})", true, "a\"1,2\\", "\\ 4"},
+        {"a UTF-8 BOM", "\xEF\xBB\xBF{\"errCode\":7}", true, "7", ""},
+        {"empty", "", false, "", ""},
+        {"a BOM alone", "\xEF\xBB\xBF", false, "", ""},
+        {"an array", "[1]", false, "", ""},
+        {"a number", "1", false, "", ""},
+        {"a number as a name", R"({1:2})", false, "", ""},
+        {"a number as a later name", R"({"a":1,2:3})", false, "", ""},
+        {"a leading zero", R"({"a":01})", false, "", ""},
+        {"a plus sign", R"({"a":+1})", false, "", ""},
+        {"an exponent without digits", R"({"a":1e})", false, "", ""},
+        {"two numbers in a row", R"({"a":1 2})", false, "", ""},
+        {"cut short", R"({"data":[{"time":"t")", false, "", ""},
+        {"a trailing comma", R"({"data":[1,]})", false, "", ""},
+        {"something after the object", R"({"a":1} {})", false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray body = QByteArray::fromStdString(c.body);
-        const std::optional<JsonAnswer> answer = ReadJsonAnswer(body, {QLatin1StringView("message")});
-        ASSERT_EQ(answer.has_value(), c.ok);
-        if (!answer) continue;
-        QJsonParseError error{};
-        const QJsonDocument document =
-            QJsonDocument::fromJson(body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body, &error);
-        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-        // The steps as the reader before this one took them from the document, numbers compared
-        // by value since the document does not keep how they were written. Qt's reader drops a
-        // U+FEFF that starts a string without escapes and keeps it in one with them; the program
-        // keeps it (it is dropped before anything is shown).
-        const auto sameText = [](const QString& read, const QJsonValue& value) {
-            if (value.isString())
-                return QString(read).remove(QChar(0xFEFF)) == value.toString().remove(QChar(0xFEFF));
-            if (value.isDouble()) return read.toDouble() == value.toDouble();
-            return read.isEmpty();
-        };
-        const auto hasText = [](const QJsonValue& value) {
-            return value.isDouble() || (value.isString() && !value.toString().isEmpty());
-        };
-        QList<std::pair<QJsonValue, QJsonValue>> expected;
-        for (const QJsonValue& item : document.object().value(u"data"_s).toArray()) {
-            if (!item.isObject()) continue;
-            const QJsonObject step = item.toObject();
-            QJsonValue time = step.value(u"time"_s);
-            if (!hasText(time)) time = step.value(u"ftime"_s);
-            const QJsonValue context = step.value(u"context"_s);
-            if (hasText(time) || hasText(context)) expected.append({time, context});
+        FetchResult received;
+        received.status = 200;
+        received.body = QByteArray::fromStdString(c.body);
+        TrackingResult failed;
+        const std::optional<QJsonObject> answer =
+            ReadServiceAnswer(received, {QLatin1StringView("errCode"), QLatin1StringView("message")}, failed);
+        EXPECT_TRUE(received.body.isEmpty()) << "the body is let go";
+        ASSERT_EQ(answer.has_value(), c.ok) << failed.reason.toStdString();
+        if (!answer) {
+            EXPECT_EQ(failed.reason, u"HTTP 200: the answer is not a JSON object"_s);
+            continue;
         }
-        ASSERT_EQ(answer->steps.size(), expected.size());
-        for (qsizetype i = 0; i < expected.size(); ++i) {
-            EXPECT_TRUE(sameText(answer->steps[i].time, expected[i].first))
-                << answer->steps[i].time.toStdString();
-            EXPECT_TRUE(sameText(answer->steps[i].description, expected[i].second))
-                << answer->steps[i].description.toStdString();
-        }
-        const QJsonValue message = document.object().value(u"message"_s);
-        EXPECT_TRUE(sameText(answer->Field(QLatin1StringView("message")).text, message));
+        EXPECT_EQ(TextOf(answer->value(u"errCode"_s)).toStdString(), c.code);
+        EXPECT_EQ(TextOf(answer->value(u"message"_s)).toStdString(), c.message);
     }
+}
+
+// The steps of `data`: time, or ftime when time says nothing; objects with neither are no step.
+TEST(ServiceAnswer, StepsComeFromTheObjectsInData) {
+    FetchResult received;
+    received.status = 200;
+    received.body = R"({"data":[{"time":"","ftime":"f1","context":"c"},{"time":{},"ftime":"f2"},)"
+                    R"({"time":null,"ftime":3},1,"x",[],null,{},{"other":1},{"context":"d"},)"
+                    R"({"time":20240501.50,"context":1e3},{"time":"a","time":"b","context":"e"}]})";
+    TrackingResult failed;
+    const std::optional<QJsonObject> answer = ReadServiceAnswer(received, {}, failed);
+    ASSERT_TRUE(answer.has_value());
+    std::vector<std::string> steps;
+    for (const TrackingStep& step : StepsOf(answer->value(u"data"_s)))
+        steps.push_back((step.time + u'|' + step.description).toStdString());
+    EXPECT_EQ(steps, (std::vector<std::string>{"f1|c", "f2|", "3|", "|d", "20240501.50|1e3", "b|e"}));
 }
 
 TEST(ProviderAnswer, AVeryLongServiceMessageIsShortened) {

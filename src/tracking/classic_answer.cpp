@@ -1,7 +1,5 @@
 #include "tracking/classic_answer.h"
 
-#include <cstring>
-
 #include "platform/text/gbk.h"
 
 namespace yjx {
@@ -10,24 +8,28 @@ namespace {
 // Where the next separator ("  ") or line end (CR LF) starts, at or after `at`; the end of the text
 // when there is none. Only the start of a character can start one.
 qsizetype NextMark(QByteArrayView text, qsizetype at) {
-    const char* const bytes = text.data();
-    const qsizetype last = text.size() - 1;
-    while (at < last) {
-        const char c = bytes[at];
-        if ((c == ' ' && bytes[at + 1] == ' ') || (c == '\r' && bytes[at + 1] == '\n')) return at;
-        at += static_cast<unsigned char>(c) < 0x81 ? 1 : gbk::CharacterSize(text, at);
+    while (at + 1 < text.size()) {
+        const char c = text[at];
+        if ((c == ' ' && text[at + 1] == ' ') || (c == '\r' && text[at + 1] == '\n')) return at;
+        at += gbk::CharacterSize(text, at);
     }
     return text.size();
+}
+
+// A member of a step as text. The decoder leaves room for a character per byte, which a Chinese
+// text fills half: the rows keep a copy of the right size, and the decoder's room is used again
+// for the next member instead of staying behind in each row.
+QString Member(QByteArrayView bytes) {
+    QString text = gbk::Decode(bytes);
+    if (text.capacity() > text.size()) return QStringView(text).toString();
+    return text;
 }
 
 }  // namespace
 
 std::optional<QList<TrackingStep>> ReadClassicAnswer(QByteArrayView answer) {
-    // Nothing from the first NUL on is part of the answer, and an empty answer is no answer. (The data
-    // of an empty view may be null, which memchr must not be given.)
-    if (answer.isEmpty()) return std::nullopt;
-    if (const void* nul = std::memchr(answer.data(), 0, static_cast<std::size_t>(answer.size())))
-        answer.truncate(static_cast<const char*>(nul) - answer.data());
+    // Nothing from the first NUL on is part of the answer, and an empty answer is no answer.
+    if (const qsizetype nul = answer.indexOf('\0'); nul >= 0) answer.truncate(nul);
     if (answer.isEmpty()) return std::nullopt;
 
     QList<TrackingStep> steps;
@@ -45,8 +47,8 @@ std::optional<QList<TrackingStep>> ReadClassicAnswer(QByteArrayView answer) {
         if ((endsWithSeparator ? count : count + 1) != 2) return std::nullopt;
         const qsizetype descriptionStart = separators[0] + 2;
         const qsizetype descriptionEnd = count == 2 ? separators[1] : lineEnd;
-        steps.append({gbk::Decode(answer.sliced(lineStart, separators[0] - lineStart)),
-                      gbk::Decode(answer.sliced(descriptionStart, descriptionEnd - descriptionStart))});
+        steps.append({Member(answer.sliced(lineStart, separators[0] - lineStart)),
+                      Member(answer.sliced(descriptionStart, descriptionEnd - descriptionStart))});
         lineStart = lineEnd + 2;
     }
     return steps;

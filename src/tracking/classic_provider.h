@@ -24,7 +24,7 @@ public:
                              std::int64_t unixTime) const override;
 
 private:
-    QStringList Credentials() const override { return {accessKey_}; }
+    CredentialSet Credentials() const override { return {{accessKey_}}; }
     TrackingResult ReadAnswer(FetchResult received) const override;
 
     QString host_;

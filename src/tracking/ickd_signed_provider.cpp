@@ -1,6 +1,5 @@
 #include "tracking/ickd_signed_provider.h"
 
-#include "tracking/json_answer.h"
 #include "tracking/provider_support.h"
 
 namespace yjx {
@@ -60,37 +59,40 @@ TrackingResult IckdSignedProvider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
     const bool success = IsSuccessStatus(received.status);
     TrackingResult unread;
-    std::optional<JsonAnswer> answer = ReadServiceAnswer(
+    const std::optional<QJsonObject> answer = ReadServiceAnswer(
         received, {QLatin1StringView("status"), QLatin1StringView("errCode"), QLatin1StringView("message")},
         unread);
     if (!answer) return unread;
-    const QString message = ServiceMessage(answer->Field(QLatin1StringView("message")));
-    const JsonScalar& errCode = answer->Field(QLatin1StringView("errCode"));
+    const QString message = ServiceMessage(answer->value(QLatin1StringView("message")));
+    const QJsonValue errCode = answer->value(QLatin1StringView("errCode"));
+    const QString code = TextOf(errCode);
     // Any code but zero is an error, shown as the service wrote it: "1e20" is not 10^20 rounded.
-    if (errCode.IsText() && !errCode.text.trimmed().isEmpty() && !IsZero(errCode)) {
+    if (!code.trimmed().isEmpty() && !IsZero(errCode)) {
         bool integral = false;
-        const long long number = errCode.text.trimmed().toLongLong(&integral);
+        const long long number = code.trimmed().toLongLong(&integral);
         QString shown = integral ? ErrorText(number) : QString();
         if (shown.isEmpty()) shown = message;
-        if (shown.isEmpty()) shown = QStringLiteral("查询接口返回错误(代码 %1)").arg(errCode.text);
-        return RefusedAnswer(status + QStringLiteral(": errCode ") + errCode.text, shown);
+        if (shown.isEmpty()) shown = QStringLiteral("查询接口返回错误(代码 %1)").arg(code);
+        return RefusedAnswer(status + QStringLiteral(": errCode ") + code, shown);
     }
     if (!success)
         return RefusedAnswer(status + QStringLiteral(": an error status"),
                              message.isEmpty() ? HttpErrorText(received.status) : message);
     // status 0 is a failed query even without an error code.
-    const bool failed = IsZero(answer->Field(QLatin1StringView("status")));
-    if (failed || answer->steps.isEmpty()) {
-        const bool steps = answer->dataKind == JsonScalar::Kind::Array;
+    const bool failed = IsZero(answer->value(QLatin1StringView("status")));
+    const QJsonValue data = answer->value(QLatin1StringView("data"));
+    QList<TrackingStep> steps = StepsOf(data);
+    if (failed || steps.isEmpty()) {
+        const bool array = data.isArray();
         QString shown = message;
         if (shown.isEmpty() && !failed)
-            shown = steps ? QStringLiteral("暂无物流信息") : UnreadableAnswerText();
+            shown = array ? QStringLiteral("暂无物流信息") : UnreadableAnswerText();
         return RefusedAnswer(
-            status + (steps ? QStringLiteral(": no steps") : QStringLiteral(": no data array")), shown);
+            status + (array ? QStringLiteral(": no steps") : QStringLiteral(": no data array")), shown);
     }
     TrackingResult result;
     result.outcome = TrackingResult::Outcome::Found;
-    result.steps = std::move(answer->steps);
+    result.steps = std::move(steps);
     return result;
 }
 

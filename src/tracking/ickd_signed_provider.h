@@ -19,7 +19,7 @@ public:
 
 private:
     // The id is no secret: it only names the account, and the sign does not cover it.
-    QStringList Credentials() const override { return {secret_}; }
+    CredentialSet Credentials() const override { return {{secret_}}; }
     TrackingResult ReadAnswer(FetchResult received) const override;
 
     QString host_;

@@ -4,7 +4,6 @@
 #include <QJsonObject>
 
 #include "tracking/courier_table.h"
-#include "tracking/json_answer.h"
 #include "tracking/provider_support.h"
 
 namespace yjx {
@@ -52,11 +51,9 @@ HttpRequest Kuaidi100Provider::BuildRequest(const QString& companyCode, const QS
     return request;
 }
 
-QStringList Kuaidi100Provider::Credentials() const {
-    // Four digits would mask every date and number that happens to hold them; a whole phone number
-    // is the user's own and is never shown.
-    if (phone_.size() >= 7) return {key_, customer_, phone_};
-    return {key_, customer_};
+CredentialSet Kuaidi100Provider::Credentials() const {
+    // A phone number is the user's own: echoed back, however written, it is never shown.
+    return {{key_, customer_}, {phone_}};
 }
 
 QString Kuaidi100Provider::FailureAdvice(const QString& companyCode) const {
@@ -70,15 +67,13 @@ TrackingResult Kuaidi100Provider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
     const bool success = IsSuccessStatus(received.status);
     TrackingResult failed;
-    std::optional<JsonAnswer> answer = ReadServiceAnswer(
-        received,
-        {QLatin1StringView("result"), QLatin1StringView("returnCode"), QLatin1StringView("message")}, failed);
+    const std::optional<QJsonObject> answer =
+        ReadServiceAnswer(received, {QLatin1StringView("returnCode"), QLatin1StringView("message")}, failed);
     if (!answer) return failed;
-    const QString message = ServiceMessage(answer->Field(QLatin1StringView("message")));
-    const JsonScalar& returnCode = answer->Field(QLatin1StringView("returnCode"));
-    const QString code = returnCode.IsText() ? returnCode.text : QString();
+    const QString message = ServiceMessage(answer->value(QLatin1StringView("message")));
+    const QString code = TextOf(answer->value(QLatin1StringView("returnCode")));
     // A refusal carries "result": false and a returnCode; a found parcel carries neither.
-    if (!code.isEmpty() || answer->Field(QLatin1StringView("result")).kind == JsonScalar::Kind::False) {
+    if (!code.isEmpty() || answer->value(QLatin1StringView("result")) == QJsonValue(false)) {
         QString shown = message;
         if (shown.isEmpty())
             shown = code.isEmpty() ? QStringLiteral("查询接口返回错误")
@@ -88,16 +83,18 @@ TrackingResult Kuaidi100Provider::ReadAnswer(FetchResult received) const {
     if (!success)
         return RefusedAnswer(status + QStringLiteral(": an error status"),
                              message.isEmpty() ? HttpErrorText(received.status) : message);
-    if (answer->steps.isEmpty()) {
-        const bool steps = answer->dataKind == JsonScalar::Kind::Array;
+    const QJsonValue data = answer->value(QLatin1StringView("data"));
+    QList<TrackingStep> steps = StepsOf(data);
+    if (steps.isEmpty()) {
+        const bool array = data.isArray();
         QString shown = message;
-        if (shown.isEmpty()) shown = steps ? QStringLiteral("暂无物流信息") : UnreadableAnswerText();
+        if (shown.isEmpty()) shown = array ? QStringLiteral("暂无物流信息") : UnreadableAnswerText();
         return RefusedAnswer(
-            status + (steps ? QStringLiteral(": no steps") : QStringLiteral(": no data array")), shown);
+            status + (array ? QStringLiteral(": no steps") : QStringLiteral(": no data array")), shown);
     }
     TrackingResult found;
     found.outcome = TrackingResult::Outcome::Found;
-    found.steps = std::move(answer->steps);
+    found.steps = std::move(steps);
     return found;
 }
 

@@ -22,7 +22,7 @@ public:
                              std::int64_t unixTime) const override;
 
 private:
-    QStringList Credentials() const override;
+    CredentialSet Credentials() const override;
     QString FailureAdvice(const QString& companyCode) const override;
     TrackingResult ReadAnswer(FetchResult received) const override;
 

@@ -1,7 +1,12 @@
 #include "tracking/provider_support.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLocale>
 #include <algorithm>
+#include <vector>
 
 #include "platform/text/shown_text.h"
 
@@ -9,48 +14,135 @@ namespace yjx {
 namespace {
 
 constexpr qsizetype kMaskedRun = 8;
+// Fewer digits than this are the last four of a phone number, which the service asks for: four
+// digits stand in every date, time and parcel number, and on their own tell nobody the number.
+constexpr qsizetype kShortestPhone = 7;
 
-// A long answer's millions of characters are mostly ASCII and CJK: those skip Unicode's tables.
-char16_t Folded(QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x80) return u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u;
-    if (u >= 0x3400 && u <= 0x9FFF) return u;
-    return c.toCaseFolded().unicode();
+struct CodePoints {
+    char32_t first, last;
+};
+
+// Unicode's Default_Ignorable_Code_Point (DerivedCoreProperties.txt): shown as nothing at all.
+constexpr CodePoints kDefaultIgnorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+// A text as the mask searches it, and where each of its units came from.
+struct Folded {
+    QString text;
+    // For each unit of `text`, where the characters it was folded from start in the original.
+    std::vector<qint32> from;
+
+    // Where the original characters of units [first, last] end: at the start of the next group
+    // of characters that was folded apart from them, or at the end of the original.
+    qsizetype End(qsizetype last, qsizetype originalSize) const {
+        for (qsizetype k = last + 1; k < text.size(); ++k) {
+            if (from[static_cast<std::size_t>(k)] != from[static_cast<std::size_t>(last)])
+                return from[static_cast<std::size_t>(k)];
+        }
+        return originalSize;
+    }
+};
+
+// Without invisible characters, in NFKC and case folded. A character is folded together with the
+// combining marks after it, so that NFKC composes them as it would in the whole text.
+Folded Fold(QStringView text) {
+    Folded folded;
+    folded.text.reserve(text.size());
+    folded.from.reserve(static_cast<std::size_t>(text.size()));
+    QString group;
+    qsizetype groupStart = 0;
+    const auto flush = [&] {
+        if (group.isEmpty()) return;
+        const QString part = group.normalized(QString::NormalizationForm_KC).toCaseFolded();
+        folded.text += part;
+        folded.from.insert(folded.from.end(), static_cast<std::size_t>(part.size()),
+                           static_cast<qint32>(groupStart));
+        group.clear();
+    };
+    for (qsizetype at = 0, units = 1; at < text.size(); at += units) {
+        const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        units = pair ? 2 : 1;
+        const char32_t c = pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+        if (IsInvisible(c)) continue;
+        if (group.isEmpty() || QChar::combiningClass(c) == 0) {
+            flush();
+            groupStart = at;
+        }
+        group += text.sliced(at, units);
+    }
+    flush();
+    return folded;
 }
 
-// No format character is below U+00AD or among the CJK ideographs.
-bool IsFormat(char32_t c) {
-    if (c < 0xAD || (c >= 0x3400 && c <= 0x9FFF)) return false;
-    return QChar::category(c) == QChar::Other_Format;
+// Runs of kMaskedRun units (all of a shorter text), each to be looked for on its own.
+void AddPieces(QStringList& pieces, const QString& text) {
+    if (text.isEmpty()) return;
+    const qsizetype run = std::min(kMaskedRun, text.size());
+    for (qsizetype at = 0; at + run <= text.size(); ++at) pieces.append(text.sliced(at, run));
 }
 
-// The code point at `at` (a surrogate pair whole) and how many units it takes.
-char32_t CodePointAt(QStringView text, qsizetype at, qsizetype& units) {
-    const QChar c = text[at];
-    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-        units = 2;
-        return QChar::surrogateToUcs4(c, text[at + 1]);
+// The decimal digits of a folded text, as ASCII digits, and where each stands in it.
+QString DigitsOf(QStringView folded, std::vector<qint32>* at = nullptr) {
+    QString digits;
+    for (qsizetype k = 0; k < folded.size(); ++k) {
+        if (!folded[k].isDigit()) continue;
+        digits += QChar(u'0' + folded[k].digitValue());
+        if (at) at->push_back(static_cast<qint32>(k));
     }
-    units = 1;
-    return c.unicode();
+    return digits;
 }
 
-// Drops format characters: they are invisible, and the direction marks among them reorder what
-// follows ("evil" after a right-to-left override reads "live"). Leaves a text without any as it is.
-void DropFormatCharacters(QString& text) {
-    qsizetype at = 0;
-    qsizetype units = 1;
-    for (; at < text.size(); at += units) {
-        if (IsFormat(CodePointAt(text, at, units))) break;
+// A JSON text that Qt's reader took, with every number outside strings put in quotes as written:
+// valid JSON still, read the same but for numbers, whose spelling a document does not keep.
+QByteArray NumbersQuoted(QByteArrayView json) {
+    const auto inNumber = [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
+    QByteArray quoted;
+    quoted.reserve(json.size() + 64);
+    bool inString = false;
+    qsizetype plain = 0;  // the start of what is yet to be copied as it is
+    for (qsizetype at = 0; at < json.size(); ++at) {
+        const char c = json[at];
+        if (inString) {
+            if (c == '\\') {
+                ++at;  // the escaped character, a quote among them
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            qsizetype end = at + 1;
+            while (end < json.size() && inNumber(json[end])) ++end;
+            quoted += json.sliced(plain, at - plain);
+            quoted += '"';
+            quoted += json.sliced(at, end - at);
+            quoted += '"';
+            plain = end;
+            at = end - 1;
+        }
     }
-    if (at == text.size()) return;
-    QString kept;
-    kept.reserve(text.size());
-    kept += QStringView(text).first(at);
-    for (; at < text.size(); at += units) {
-        if (!IsFormat(CodePointAt(text, at, units))) kept += QStringView(text).sliced(at, units);
+    quoted += json.sliced(plain);
+    return quoted;
+}
+
+// Whether a field shown, or a step's text, is a number.
+bool ShowsNumbers(const QJsonObject& answer, std::initializer_list<QLatin1StringView> shownFields) {
+    for (const QLatin1StringView field : shownFields) {
+        if (answer.value(field).isDouble()) return true;
     }
-    text = std::move(kept);
+    const QJsonArray data = answer.value(QLatin1StringView("data")).toArray();
+    return std::any_of(data.begin(), data.end(), [](const QJsonValue& item) {
+        const QJsonObject step = item.toObject();
+        return step.value(QLatin1StringView("time")).isDouble() ||
+               step.value(QLatin1StringView("ftime")).isDouble() ||
+               step.value(QLatin1StringView("context")).isDouble();
+    });
 }
 
 }  // namespace
@@ -68,23 +160,29 @@ QString UnreadableAnswerText() {
 }
 
 QString ServiceLine(QString text) {
-    DropFormatCharacters(text);
+    text = WithoutFormatCharacters(text);
     for (QChar& c : text) {
         if (c.category() == QChar::Other_Control) c = u' ';
     }
     return std::move(text).simplified();
 }
 
-QString ServiceMessage(const JsonScalar& message) {
-    if (!message.IsText()) return {};
-    QString line = ServiceLine(message.text);
+QString TextOf(const QJsonValue& value) {
+    if (value.isString()) return value.toString();
+    if (value.isDouble()) return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return {};
+}
+
+QString ServiceMessage(const QJsonValue& message) {
+    QString line = ServiceLine(TextOf(message));
     if (line.compare(QLatin1StringView("ok"), Qt::CaseInsensitive) == 0) return {};
     return line;
 }
 
-bool IsZero(const JsonScalar& value) {
-    if (!value.IsText()) return false;
-    const QString text = value.text.trimmed();
+bool IsZero(const QJsonValue& value) {
+    if (value.isDouble()) return value.toDouble() == 0;
+    if (!value.isString()) return false;
+    const QString text = value.toString().trimmed();
     qsizetype at = 0;
     if (at < text.size() && (text[at] == u'-' || text[at] == u'+')) ++at;
     bool digits = false;
@@ -112,84 +210,81 @@ bool IsZero(const JsonScalar& value) {
     return true;
 }
 
-CredentialMask::CredentialMask(const QStringList& credentials) : held_(0x10000, false) {
-    for (const QString& credential : credentials) {
-        if (credential.isEmpty()) continue;
-        Credential folded;
-        folded.length = credential.size();
-        folded.shortestRun = std::min(kMaskedRun, credential.size());
-        for (qsizetype j = 0; j < credential.size(); ++j) {
-            const char16_t c = Folded(credential[j]);
-            folded.positions[c].append(j);
-            held_[c] = true;
-        }
-        shortestRun_ = shortestRun_ == 0 ? folded.shortestRun : std::min(shortestRun_, folded.shortestRun);
-        credentials_.append(std::move(folded));
+bool IsInvisible(char32_t c) {
+    if (QChar::category(c) == QChar::Other_Format) return true;
+    return std::any_of(std::begin(kDefaultIgnorable), std::end(kDefaultIgnorable),
+                       [c](const CodePoints& range) { return c >= range.first && c <= range.last; });
+}
+
+CredentialMask::CredentialMask(const QStringList& credentials, const QStringList& phones) {
+    for (const QString& credential : credentials) AddPieces(pieces_, Fold(credential).text);
+    for (const QString& phone : phones) {
+        const QString digits = DigitsOf(Fold(phone).text);
+        if (digits.size() >= kShortestPhone) AddPieces(phonePieces_, digits);
     }
+    pieces_.removeDuplicates();
+    phonePieces_.removeDuplicates();
 }
 
 bool CredentialMask::Apply(QString& text) const {
-    if (credentials_.isEmpty()) return false;
-    // Only a long enough run of characters that credentials hold can be part of one: most texts
-    // have none and are left untouched, a long answer's steps by the million among them.
-    qsizetype run = 0;
-    bool candidate = false;
-    for (const QChar c : text) {
-        run = held_[Folded(c)] ? run + 1 : 0;
-        if (run >= shortestRun_) {
-            candidate = true;
-            break;
+    if ((pieces_.isEmpty() && phonePieces_.isEmpty()) || text.isEmpty()) return false;
+    const Folded folded = Fold(text);
+    std::vector<bool> masked(static_cast<std::size_t>(folded.text.size()), false);
+    const auto mark = [&](qsizetype first, qsizetype last) {
+        std::fill(masked.begin() + first, masked.begin() + last + 1, true);
+    };
+    bool any = false;
+    for (const QString& piece : pieces_) {
+        for (qsizetype at = folded.text.indexOf(piece); at >= 0; at = folded.text.indexOf(piece, at + 1)) {
+            mark(at, at + piece.size() - 1);
+            any = true;
         }
     }
-    if (!candidate) return false;
-
-    std::vector<bool> masked(static_cast<std::size_t>(text.size()), false);
-    bool any = false;
-    for (const Credential& credential : credentials_) {
-        // The longest run of the credential that ends at the text's character i and its own j,
-        // valid where stamp[j] is i: only the previous character's runs are ever read.
-        std::vector<qsizetype> length(static_cast<std::size_t>(credential.length), 0);
-        std::vector<qsizetype> stamp(static_cast<std::size_t>(credential.length), -1);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const auto found = credential.positions.constFind(Folded(text[i]));
-            if (found == credential.positions.constEnd()) continue;
-            qsizetype longest = 0;
-            // From the right, so that a position reads its left neighbour's run before it is updated.
-            for (auto j = found->crbegin(); j != found->crend(); ++j) {
-                const auto at = static_cast<std::size_t>(*j);
-                const qsizetype extended = *j > 0 && stamp[at - 1] == i - 1 ? length[at - 1] + 1 : 1;
-                length[at] = extended;
-                stamp[at] = i;
-                longest = std::max(longest, extended);
+    if (!phonePieces_.isEmpty()) {
+        std::vector<qint32> digitAt;
+        const QString digits = DigitsOf(folded.text, &digitAt);
+        for (const QString& piece : phonePieces_) {
+            for (qsizetype at = digits.indexOf(piece); at >= 0; at = digits.indexOf(piece, at + 1)) {
+                // Whatever stands between the digits goes with them.
+                mark(digitAt[static_cast<std::size_t>(at)],
+                     digitAt[static_cast<std::size_t>(at + piece.size() - 1)]);
+                any = true;
             }
-            if (longest < credential.shortestRun) continue;
-            any = true;
-            // A run one longer than the shortest one masked was masked up to here already.
-            const qsizetype from = longest > credential.shortestRun ? i : i - longest + 1;
-            for (qsizetype x = from; x <= i; ++x) masked[static_cast<std::size_t>(x)] = true;
         }
     }
     if (!any) return false;
+
+    // Each run of masked units becomes one "***" in place of the original characters it came from;
+    // a run that starts in the characters the one before ended in goes on with its mask.
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!masked[static_cast<std::size_t>(i)]) {
-            out += text[i];
-        } else if (i == 0 || !masked[static_cast<std::size_t>(i - 1)]) {
+    qsizetype copied = 0;    // the original up to here is in `out` or masked
+    qsizetype maskEnd = -1;  // where the last mask ended
+    for (qsizetype k = 0; k < folded.text.size();) {
+        if (!masked[static_cast<std::size_t>(k)]) {
+            ++k;
+            continue;
+        }
+        qsizetype last = k;
+        while (last + 1 < folded.text.size() && masked[static_cast<std::size_t>(last + 1)]) ++last;
+        const qsizetype start = std::max<qsizetype>(folded.from[static_cast<std::size_t>(k)], copied);
+        if (start != maskEnd) {
+            out += QStringView(text).sliced(copied, start - copied);
             out += QLatin1StringView("***");
         }
+        copied = maskEnd = folded.End(last, text.size());
+        k = last + 1;
     }
+    out += QStringView(text).sliced(copied);
     text = std::move(out);
     return true;
 }
 
-TrackingResult FitToShow(TrackingResult result, const QStringList& credentials) {
-    const CredentialMask mask(credentials);
-    // Format characters go first: dropped from between a credential's characters, they would
-    // leave it whole for the mask to find.
+TrackingResult FitToShow(TrackingResult result, const CredentialSet& credentials) {
+    const CredentialMask mask(credentials.secrets, credentials.phones);
     for (TrackingStep& step : result.steps) {
         for (QString* text : {&step.time, &step.description}) {
-            DropFormatCharacters(*text);
+            *text = WithoutFormatCharacters(*text);
             mask.Apply(*text);
         }
     }
@@ -210,20 +305,6 @@ QByteArray Md5Hex(QByteArrayView bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
 
-std::optional<JsonAnswer> ReadServiceAnswer(FetchResult& received,
-                                            std::initializer_list<QLatin1StringView> fields,
-                                            TrackingResult& failed) {
-    std::optional<JsonAnswer> answer = ReadJsonAnswer(received.body, fields);
-    received.body = QByteArray();
-    if (answer) return answer;
-    const QString status = QStringLiteral("HTTP %1").arg(received.status);
-    failed = IsSuccessStatus(received.status)
-                 ? FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"))
-                 : RefusedAnswer(status + QStringLiteral(": an error status, not a JSON object"),
-                                 HttpErrorText(received.status));
-    return std::nullopt;
-}
-
 TrackingResult FailedAnswer(QString reason) {
     TrackingResult result;
     result.reason = std::move(reason);
@@ -234,6 +315,47 @@ TrackingResult RefusedAnswer(QString reason, QString shownReason) {
     TrackingResult result = FailedAnswer(std::move(reason));
     result.shownReason = std::move(shownReason);
     return result;
+}
+
+std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received,
+                                             std::initializer_list<QLatin1StringView> shownFields,
+                                             TrackingResult& failed) {
+    std::optional<QJsonObject> answer;
+    {
+        QByteArrayView body = received.body;
+        if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
+        QJsonParseError error{};
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), body.size()), &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) answer = document.object();
+        // The document keeps no number's spelling: only an answer that shows a number is read again
+        // with its numbers in quotes, so that a body of numbers is not read twice for nothing.
+        if (answer && ShowsNumbers(*answer, shownFields))
+            answer = QJsonDocument::fromJson(NumbersQuoted(body)).object();
+    }
+    received.body = QByteArray();
+    if (answer) return answer;
+    const QString status = QStringLiteral("HTTP %1").arg(received.status);
+    failed = IsSuccessStatus(received.status)
+                 ? FailedAnswer(status + QStringLiteral(": the answer is not a JSON object"))
+                 : RefusedAnswer(status + QStringLiteral(": an error status, not a JSON object"),
+                                 HttpErrorText(received.status));
+    return std::nullopt;
+}
+
+QList<TrackingStep> StepsOf(const QJsonValue& data) {
+    QList<TrackingStep> steps;
+    const QJsonArray items = data.toArray();
+    for (const QJsonValue& item : items) {
+        if (!item.isObject()) continue;
+        const QJsonObject step = item.toObject();
+        QString time = TextOf(step.value(QLatin1StringView("time")));
+        if (time.isEmpty()) time = TextOf(step.value(QLatin1StringView("ftime")));
+        QString description = TextOf(step.value(QLatin1StringView("context")));
+        if (!time.isEmpty() || !description.isEmpty())
+            steps.append({std::move(time), std::move(description)});
+    }
+    return steps;
 }
 
 }  // namespace yjx

@@ -1,17 +1,19 @@
-// What the services' readers share: the service's words made fit to show, and the signing helpers.
+// What the services' readers share: the JSON answer and its steps, the service's words made fit to
+// show, and the signing helpers.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
-#include <vector>
 
 #include "platform/http/http_client.h"
-#include "tracking/json_answer.h"
+#include "tracking/tracking_provider.h"
 #include "tracking/tracking_result.h"
 
 namespace yjx {
@@ -29,37 +31,41 @@ QString UnreadableAnswerText();
 // characters made blanks, runs of blanks made one. Masking and shortening come after, in FitToShow.
 QString ServiceLine(QString text);
 
+// A string's text, or a number as the service wrote it (ReadServiceAnswer keeps how; a number from
+// elsewhere is written the shortest way that reads back the same); empty for anything else.
+QString TextOf(const QJsonValue& value);
+
 // The answer's message as one line when it says more than that all is well; empty otherwise.
-QString ServiceMessage(const JsonScalar& message);
+QString ServiceMessage(const QJsonValue& message);
 
 // A number, or a string holding one, whose value is zero.
-bool IsZero(const JsonScalar& value);
+bool IsZero(const QJsonValue& value);
 
-// Replaces, in any letter case, every run of 8 or more consecutive characters of a credential (all
-// of a shorter one) with "***": a service that echoes the request, or part of it, must not put a
-// credential on screen or in the log.
+// Whether a character is invisible: Unicode's default-ignorable code points and the format
+// characters (Cf). Dropped from between a credential's characters, they would hide it.
+bool IsInvisible(char32_t c);
+
+// Finds credentials the way a reader would see them: over a copy of the text without invisible
+// characters, in compatibility form (NFKC: full-width letters are letters) and case folded, each
+// run of 8 characters of a credential (all of a shorter one) is looked for; a phone number's digits
+// are looked for in the text's digits, whatever stands between them. The matching part of the text
+// as it was, invisible characters inside it included, becomes "***".
 class CredentialMask {
 public:
-    explicit CredentialMask(const QStringList& credentials);
+    explicit CredentialMask(const QStringList& credentials, const QStringList& phones = {});
 
     // Whether it changed the text.
     bool Apply(QString& text) const;
 
 private:
-    struct Credential {
-        qsizetype length = 0;
-        qsizetype shortestRun = 0;
-        QHash<char16_t, QList<qsizetype>> positions;  // of each (case-folded) character
-    };
-    QList<Credential> credentials_;
-    std::vector<bool> held_;  // by any credential, case-folded
-    qsizetype shortestRun_ = 0;
+    QStringList pieces_;       // folded, each looked for whole
+    QStringList phonePieces_;  // digits
 };
 
 // The one way from what a service sent to what is shown and logged: in every step's time and
 // description format characters dropped and credentials masked; both reasons made one line,
 // masked, and then shortened as ShownText shortens.
-TrackingResult FitToShow(TrackingResult result, const QStringList& credentials);
+TrackingResult FitToShow(TrackingResult result, const CredentialSet& credentials);
 
 // RFC 3986 percent-encoding of the text's UTF-8: unreserved characters stay, every other byte is %XX.
 QByteArray PercentEncoded(const QString& text);
@@ -70,12 +76,19 @@ QByteArray Md5Hex(QByteArrayView bytes);
 // A failed result whose reason is for logs alone.
 TrackingResult FailedAnswer(QString reason);
 
-// A JSON service's answer with these top-level fields; when the body is not one JSON object,
-// nothing, and `failed` says so (with the HTTP status for an error page). The body is let go.
-std::optional<JsonAnswer> ReadServiceAnswer(FetchResult& received,
-                                            std::initializer_list<QLatin1StringView> fields,
-                                            TrackingResult& failed);
 // A failed result that tells the user why.
 TrackingResult RefusedAnswer(QString reason, QString shownReason);
+
+// A JSON service's answer; where one of the shown top-level fields or a step's text is a number,
+// every number is kept as a string as the service wrote it ("1e20" is not 10^20 rounded). When the
+// body (after an optional UTF-8 BOM) is not one JSON object, nothing, and `failed` says so (with
+// the HTTP status for an error page). The body is let go.
+std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received,
+                                             std::initializer_list<QLatin1StringView> shownFields,
+                                             TrackingResult& failed);
+
+// The steps of an answer's `data` array: each object's `time` (or `ftime` when `time` is empty)
+// and `context`, each a string or a number as written; elements with neither are skipped.
+QList<TrackingStep> StepsOf(const QJsonValue& data);
 
 }  // namespace yjx

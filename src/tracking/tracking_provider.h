@@ -15,6 +15,13 @@
 
 namespace yjx {
 
+// What a service could echo of the request it was sent: masked wherever its words are shown.
+struct CredentialSet {
+    QStringList secrets;
+    // The user's phone numbers, looked for by their digits alone.
+    QStringList phones = {};
+};
+
 class TrackingProvider {
 public:
     virtual ~TrackingProvider() = default;
@@ -36,8 +43,7 @@ public:
 private:
     // What the user can do about an answer that found nothing for this company; empty for nothing.
     virtual QString FailureAdvice(const QString& /*companyCode*/) const { return {}; }
-    // What the service could echo of the request: masked wherever its words are shown.
-    virtual QStringList Credentials() const = 0;
+    virtual CredentialSet Credentials() const = 0;
     // An answer that came (whatever its HTTP status, other than a redirect not followed) into steps,
     // or into why there are none.
     virtual TrackingResult ReadAnswer(FetchResult received) const = 0;
