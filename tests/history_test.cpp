@@ -704,11 +704,15 @@ TEST_F(HistoryFileTest, FormatCharactersInTheFileAreNotShown) {
     EXPECT_EQ(dialogs.shown[0].text,
               QStringLiteral("你确定删除单号为:") + ShownText(stored) + QStringLiteral("的记录?"));
 
-    if (ShownText(QStringLiteral("\u202E")) == QStringLiteral("\u202E"))
-        GTEST_SKIP() << "ShownText keeps format characters as yet";
     EXPECT_EQ(cell(2), QStringLiteral("EA222333CN"));
     EXPECT_EQ(cell(1), QStringLiteral("二"));
     EXPECT_EQ(dialogs.Messages().front(), "你确定删除单号为:EA222333CN的记录?");
+
+    // A re-query puts the number into the edit box: shown, it obeys the same rule.
+    service.Queue(FakeReply::Body("t  d"));
+    Select(*window, 1);
+    ASSERT_TRUE(RequerySelected(*window));
+    EXPECT_EQ(window->queryPage->numberEdit->text(), QStringLiteral("顺丰快递    EA222333CN"));
 }
 
 TEST_F(HistoryFileTest, AScreenReaderReadsTheListWithoutWaitingForALock) {

@@ -3,6 +3,7 @@
 #include <ranges>
 
 #include "platform/text/gbk.h"
+#include "platform/text/shown_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/widget_setup.h"
 #include "tracking/courier_table.h"
@@ -125,7 +126,7 @@ void QueryPage::Answered(quint64 query, TrackingResult result) {
     steps_.Show(std::move(result.steps));
     resultList->ScrollToLast();
     if (asked.requery) {
-        numberEdit->setText(asked.companyName + QStringLiteral("    ") + asked.number);
+        numberEdit->setText(ShownText(asked.companyName + QStringLiteral("    ") + asked.number));
         emit requeryShown();
     } else {
         emit parcelFound(asked.companyName, asked.companyCode, asked.number);
