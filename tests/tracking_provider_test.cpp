@@ -375,7 +375,7 @@ TEST(IckdSignedAnswer, ReadsStepsAndEveryDocumentedFailure) {
              FakeReply::Json(R"({"status":0,"errCode":5.5e22,"data":[]})"),
              failed,
              {},
-             "查询接口返回错误(代码 5.5e22)"},
+             "查询接口返回错误(代码 5.5e+22)"},
             {"status 0 alone",
              FakeReply::Json(R"({"status":"0","errCode":"0","message":"","data":[]})"),
              failed,
@@ -798,7 +798,7 @@ TEST(ProviderAnswer, CodesShowAsWrittenAndAnAnswerWithoutStepsSaysSo) {
              FakeReply::Json(R"({"status":0,"errCode":1e20,"data":[]})"),
              failed,
              {},
-             "查询接口返回错误(代码 1e20)"},
+             "查询接口返回错误(代码 1e+20)"},
             {"a fraction",
              FakeReply::Json(R"({"status":0,"errCode":1.9,"data":[]})"),
              failed,
@@ -839,10 +839,10 @@ TEST(ProviderAnswer, CodesShowAsWrittenAndAnAnswerWithoutStepsSaysSo) {
              failed,
              {},
              "查询接口的回答无法识别"},
-            {"times and contexts as numbers, as written",
+            {"times and contexts as numbers",
              FakeReply::Json(R"({"status":"1","data":[{"time":20240501.50,"context":1e3}]})"),
              found,
-             {"20240501.50|1e3"},
+             {"20240501.5|1000"},
              ""},
         });
     ExpectAnswers(ProviderKind::Kuaidi100,
@@ -851,7 +851,7 @@ TEST(ProviderAnswer, CodesShowAsWrittenAndAnAnswerWithoutStepsSaysSo) {
                        FakeReply::Json(R"({"result":false,"returnCode":5.0E2})"),
                        failed,
                        {},
-                       "查询接口返回错误(代码 5.0E2)"},
+                       "查询接口返回错误(代码 500)"},
                       {"a refusal without a code",
                        FakeReply::Json(R"({"result":false})"),
                        failed,
@@ -865,9 +865,9 @@ TEST(ProviderAnswer, CodesShowAsWrittenAndAnAnswerWithoutStepsSaysSo) {
                   });
 }
 
-// Qt's reader decides what is one JSON object; the numbers in it keep their spelling, and a body
-// that is not one object is refused, whatever quoting the numbers would make of it.
-TEST(ServiceAnswer, KeepsNumbersAsWrittenAndRefusesAnythingButOneObject) {
+// Qt's reader decides what is one JSON object; a number is shown the shortest way that reads back
+// the same, and a body that is not one object is refused.
+TEST(ServiceAnswer, ReadsNumbersAsNumbersAndRefusesAnythingButOneObject) {
     struct Case {
         const char* name;
         std::string body;
@@ -875,10 +875,9 @@ TEST(ServiceAnswer, KeepsNumbersAsWrittenAndRefusesAnythingButOneObject) {
         std::string code, message;  // "errCode" and "message" as read
     };
     const std::vector<Case> cases = {
-        {"numbers of every form", R"({"errCode":-0.5e-3,"message":1E+2,"data":[0,1.50]})", true, "-0.5e-3",
-         "1E+2"},
+        {"numbers of every form", R"({"errCode":-0.5e-3,"message":1E+2,"data":[0,1.50]})", true, "-5e-04",
+         "100"},
         {"blanks around numbers", " {\"errCode\" :\t12 ,\r\n\"message\":[ 1 ]} ", true, "12", ""},
-        // A step's number has the numbers quoted: the strings' quotes and digits are left alone.
         {"digits and quotes inside strings stay",
          R"({"errCode":"a\"1,2\\","message":"\\ 4","data":[{"time":3}]})", true, "a\"1,2\\", "\\ 4"},
         {"a UTF-8 BOM", "\xEF\xBB\xBF{\"errCode\":7}", true, "7", ""},
@@ -902,8 +901,7 @@ TEST(ServiceAnswer, KeepsNumbersAsWrittenAndRefusesAnythingButOneObject) {
         received.status = 200;
         received.body = QByteArray::fromStdString(c.body);
         TrackingResult failed;
-        const std::optional<QJsonObject> answer =
-            ReadServiceAnswer(received, {QLatin1StringView("errCode"), QLatin1StringView("message")}, failed);
+        const std::optional<QJsonObject> answer = ReadServiceAnswer(received, failed);
         EXPECT_TRUE(received.body.isEmpty()) << "the body is let go";
         ASSERT_EQ(answer.has_value(), c.ok) << failed.reason.toStdString();
         if (!answer) {
@@ -923,12 +921,12 @@ TEST(ServiceAnswer, StepsComeFromTheObjectsInData) {
                     R"({"time":null,"ftime":3},1,"x",[],null,{},{"other":1},{"context":"d"},)"
                     R"({"time":20240501.50,"context":1e3},{"time":"a","time":"b","context":"e"}]})";
     TrackingResult failed;
-    const std::optional<QJsonObject> answer = ReadServiceAnswer(received, {}, failed);
+    const std::optional<QJsonObject> answer = ReadServiceAnswer(received, failed);
     ASSERT_TRUE(answer.has_value());
     std::vector<std::string> steps;
     for (const TrackingStep& step : StepsOf(answer->value(u"data"_s)))
         steps.push_back((step.time + u'|' + step.description).toStdString());
-    EXPECT_EQ(steps, (std::vector<std::string>{"f1|c", "f2|", "3|", "|d", "20240501.50|1e3", "b|e"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"f1|c", "f2|", "3|", "|d", "20240501.5|1000", "b|e"}));
 }
 
 TEST(ProviderAnswer, AVeryLongServiceMessageIsShortened) {

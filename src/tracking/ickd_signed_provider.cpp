@@ -59,14 +59,12 @@ TrackingResult IckdSignedProvider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
     const bool success = IsSuccessStatus(received.status);
     TrackingResult unread;
-    const std::optional<QJsonObject> answer = ReadServiceAnswer(
-        received, {QLatin1StringView("status"), QLatin1StringView("errCode"), QLatin1StringView("message")},
-        unread);
+    const std::optional<QJsonObject> answer = ReadServiceAnswer(received, unread);
     if (!answer) return unread;
     const QString message = ServiceMessage(answer->value(QLatin1StringView("message")));
     const QJsonValue errCode = answer->value(QLatin1StringView("errCode"));
     const QString code = TextOf(errCode);
-    // Any code but zero is an error, shown as the service wrote it: "1e20" is not 10^20 rounded.
+    // Any code but zero is an error.
     if (!code.trimmed().isEmpty() && !IsZero(errCode)) {
         bool integral = false;
         const long long number = code.trimmed().toLongLong(&integral);

@@ -67,8 +67,7 @@ TrackingResult Kuaidi100Provider::ReadAnswer(FetchResult received) const {
     const QString status = QStringLiteral("HTTP %1").arg(received.status);
     const bool success = IsSuccessStatus(received.status);
     TrackingResult failed;
-    const std::optional<QJsonObject> answer =
-        ReadServiceAnswer(received, {QLatin1StringView("returnCode"), QLatin1StringView("message")}, failed);
+    const std::optional<QJsonObject> answer = ReadServiceAnswer(received, failed);
     if (!answer) return failed;
     const QString message = ServiceMessage(answer->value(QLatin1StringView("message")));
     const QString code = TextOf(answer->value(QLatin1StringView("returnCode")));

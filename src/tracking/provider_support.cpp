@@ -96,55 +96,6 @@ QString DigitsOf(QStringView folded, std::vector<qint32>* at = nullptr) {
     return digits;
 }
 
-// A JSON text that Qt's reader took, with every number outside strings put in quotes as written:
-// valid JSON still, read the same but for numbers, whose spelling a document does not keep.
-QByteArray NumbersQuoted(QByteArrayView json) {
-    const auto inNumber = [](char c) {
-        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-    };
-    QByteArray quoted;
-    quoted.reserve(json.size() + 64);
-    bool inString = false;
-    qsizetype plain = 0;  // the start of what is yet to be copied as it is
-    for (qsizetype at = 0; at < json.size(); ++at) {
-        const char c = json[at];
-        if (inString) {
-            if (c == '\\') {
-                ++at;  // the escaped character, a quote among them
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            qsizetype end = at + 1;
-            while (end < json.size() && inNumber(json[end])) ++end;
-            quoted += json.sliced(plain, at - plain);
-            quoted += '"';
-            quoted += json.sliced(at, end - at);
-            quoted += '"';
-            plain = end;
-            at = end - 1;
-        }
-    }
-    quoted += json.sliced(plain);
-    return quoted;
-}
-
-// Whether a field shown, or a step's text, is a number.
-bool ShowsNumbers(const QJsonObject& answer, std::initializer_list<QLatin1StringView> shownFields) {
-    for (const QLatin1StringView field : shownFields) {
-        if (answer.value(field).isDouble()) return true;
-    }
-    const QJsonArray data = answer.value(QLatin1StringView("data")).toArray();
-    return std::any_of(data.begin(), data.end(), [](const QJsonValue& item) {
-        const QJsonObject step = item.toObject();
-        return step.value(QLatin1StringView("time")).isDouble() ||
-               step.value(QLatin1StringView("ftime")).isDouble() ||
-               step.value(QLatin1StringView("context")).isDouble();
-    });
-}
-
 }  // namespace
 
 bool IsSuccessStatus(long status) {
@@ -317,9 +268,7 @@ TrackingResult RefusedAnswer(QString reason, QString shownReason) {
     return result;
 }
 
-std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received,
-                                             std::initializer_list<QLatin1StringView> shownFields,
-                                             TrackingResult& failed) {
+std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received, TrackingResult& failed) {
     std::optional<QJsonObject> answer;
     {
         QByteArrayView body = received.body;
@@ -328,10 +277,6 @@ std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received,
         const QJsonDocument document =
             QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), body.size()), &error);
         if (error.error == QJsonParseError::NoError && document.isObject()) answer = document.object();
-        // The document keeps no number's spelling: only an answer that shows a number is read again
-        // with its numbers in quotes, so that a body of numbers is not read twice for nothing.
-        if (answer && ShowsNumbers(*answer, shownFields))
-            answer = QJsonDocument::fromJson(NumbersQuoted(body)).object();
     }
     received.body = QByteArray();
     if (answer) return answer;

@@ -31,8 +31,8 @@ QString UnreadableAnswerText();
 // characters made blanks, runs of blanks made one. Masking and shortening come after, in FitToShow.
 QString ServiceLine(QString text);
 
-// A string's text, or a number as the service wrote it (ReadServiceAnswer keeps how; a number from
-// elsewhere is written the shortest way that reads back the same); empty for anything else.
+// A string's text, or a number written the shortest way that reads back the same; empty for
+// anything else.
 QString TextOf(const QJsonValue& value);
 
 // The answer's message as one line when it says more than that all is well; empty otherwise.
@@ -79,13 +79,9 @@ TrackingResult FailedAnswer(QString reason);
 // A failed result that tells the user why.
 TrackingResult RefusedAnswer(QString reason, QString shownReason);
 
-// A JSON service's answer; where one of the shown top-level fields or a step's text is a number,
-// every number is kept as a string as the service wrote it ("1e20" is not 10^20 rounded). When the
-// body (after an optional UTF-8 BOM) is not one JSON object, nothing, and `failed` says so (with
-// the HTTP status for an error page). The body is let go.
-std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received,
-                                             std::initializer_list<QLatin1StringView> shownFields,
-                                             TrackingResult& failed);
+// A JSON service's answer. When the body (after an optional UTF-8 BOM) is not one JSON object,
+// nothing, and `failed` says so (with the HTTP status for an error page). The body is let go.
+std::optional<QJsonObject> ReadServiceAnswer(FetchResult& received, TrackingResult& failed);
 
 // The steps of an answer's `data` array: each object's `time` (or `ftime` when `time` is empty)
 // and `context`, each a string or a number as written; elements with neither are skipped.
