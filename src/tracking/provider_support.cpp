@@ -78,6 +78,23 @@ Folded Fold(QStringView text) {
     return folded;
 }
 
+// The text without its invisible characters.
+QString Visible(QStringView text) {
+    QString visible;
+    qsizetype stretch = 0;  // where the characters not yet copied start
+    for (qsizetype at = 0, units = 1; at < text.size(); at += units) {
+        const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        units = pair ? 2 : 1;
+        if (!IsInvisible(pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode()))
+            continue;
+        visible += text.sliced(stretch, at - stretch);
+        stretch = at + units;
+    }
+    if (stretch == 0) return text.toString();
+    visible += text.sliced(stretch);
+    return visible;
+}
+
 // Runs of kMaskedRun units (all of a shorter text), each to be looked for on its own.
 void AddPieces(QStringList& pieces, const QString& text) {
     if (text.isEmpty()) return;
@@ -162,6 +179,7 @@ bool IsZero(const QJsonValue& value) {
 }
 
 bool IsInvisible(char32_t c) {
+    if (c < kDefaultIgnorable[0].first) return false;  // nothing below U+00AD is either
     if (QChar::category(c) == QChar::Other_Format) return true;
     return std::any_of(std::begin(kDefaultIgnorable), std::end(kDefaultIgnorable),
                        [c](const CodePoints& range) { return c >= range.first && c <= range.last; });
@@ -177,8 +195,25 @@ CredentialMask::CredentialMask(const QStringList& credentials, const QStringList
     phonePieces_.removeDuplicates();
 }
 
-bool CredentialMask::Apply(QString& text) const {
+bool CredentialMask::Holds(const QString& folded) const {
+    for (const QString& piece : pieces_) {
+        if (folded.contains(piece)) return true;
+    }
+    if (phonePieces_.isEmpty()) return false;
+    const QString digits = DigitsOf(folded);
+    return std::any_of(phonePieces_.begin(), phonePieces_.end(),
+                       [&](const QString& piece) { return digits.contains(piece); });
+}
+
+bool CredentialMask::Finds(QStringView text) const {
     if ((pieces_.isEmpty() && phonePieces_.isEmpty()) || text.isEmpty()) return false;
+    return Holds(Visible(text).normalized(QString::NormalizationForm_KC).toCaseFolded());
+}
+
+bool CredentialMask::Apply(QString& text) const {
+    // Most texts hold no credential. Folded as a whole, a text says so at a tenth of the cost of the
+    // fold character by character, which is needed only to find what to mask in the original.
+    if (!Finds(text)) return false;
     const Folded folded = Fold(text);
     std::vector<bool> masked(static_cast<std::size_t>(folded.text.size()), false);
     const auto mark = [&](qsizetype first, qsizetype last) {
@@ -233,10 +268,16 @@ bool CredentialMask::Apply(QString& text) const {
 
 TrackingResult FitToShow(TrackingResult result, const CredentialSet& credentials) {
     const CredentialMask mask(credentials.secrets, credentials.phones);
+    // The steps are searched together first: an answer that echoes no credential, the usual one,
+    // then costs one search instead of one for each of its texts. No piece spans a line break.
+    QString all;
+    for (const TrackingStep& step : result.steps) all += step.time + u'\n' + step.description + u'\n';
+    const bool echoed = mask.Finds(all);
+    all.clear();
     for (TrackingStep& step : result.steps) {
         for (QString* text : {&step.time, &step.description}) {
             *text = WithoutFormatCharacters(*text);
-            mask.Apply(*text);
+            if (echoed) mask.Apply(*text);
         }
     }
     for (QString* text : {&result.shownReason, &result.reason}) {

@@ -56,8 +56,13 @@ public:
 
     // Whether it changed the text.
     bool Apply(QString& text) const;
+    // Whether Apply would find something to mask in the text.
+    bool Finds(QStringView text) const;
 
 private:
+    // Whether a text folded as the pieces are holds one of them.
+    bool Holds(const QString& folded) const;
+
     QStringList pieces_;       // folded, each looked for whole
     QStringList phonePieces_;  // digits
 };

@@ -14,7 +14,7 @@ inline constexpr qsizetype kShownCharacters = 1024;
 
 // The text without its format characters (Unicode's category Cf: direction marks and isolates,
 // zero-width characters, U+FEFF and the like).
-QString WithoutFormatCharacters(QStringView text);
+QString WithoutFormatCharacters(const QString& text);
 
 // The text without its format characters, whole when it then has at most kShownCharacters
 // characters, else its first kShownCharacters characters and "…".
