@@ -22,9 +22,9 @@
 #include "bench/history_file.h"
 #include "bench/paint_watch.h"
 #include "bench/process_run.h"
-#include "history/history_model.h"
 #include "history/history_repository.h"
 #include "history/query_time.h"
+#include "ui/history_model.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/main_window.h"
 #include "app/startup.h"
 #include "bench/paint_watch.h"
-#include "platform/ui/font_warmup.h"
+#include "platform/widgets/font_warmup.h"
 #include "support/scripted_dialogs.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // One start of the program for the start-up benchmark, exactly as the program starts, reporting
 // when its window has first been painted.
-#include "app/main_window.h"
 #include "app/startup.h"
 #include "bench/first_paint.h"
-#include "platform/ui/dialogs.h"
+#include "platform/widgets/dialogs.h"
+#include "ui/main_window.h"
 
 namespace {
 

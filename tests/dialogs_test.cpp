@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "platform/text/shown_text.h"
-#include "platform/ui/dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 namespace yjx {
 namespace {

@@ -1,6 +1,6 @@
 // The history list's rows over a real History.dat, changed meanwhile by plain SQL as other programs
 // would.
-#include "history/history_model.h"
+#include "ui/history_model.h"
 
 #include <gtest/gtest.h>
 

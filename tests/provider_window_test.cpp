@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "platform/ui/controls.h"
+#include "platform/widgets/controls.h"
 #include "support/tracking_answer.h"
 #include "support/window_fixture.h"
 

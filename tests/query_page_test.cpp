@@ -8,7 +8,7 @@
 #include "app/startup.h"
 #include "platform/text/gbk.h"
 #include "platform/text/shown_text.h"
-#include "platform/ui/controls.h"
+#include "platform/widgets/controls.h"
 #include "support/window_fixture.h"
 
 namespace yjx {

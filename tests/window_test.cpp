@@ -17,11 +17,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/main_window.h"
 #include "app/startup.h"
-#include "platform/ui/font_warmup.h"
+#include "platform/widgets/font_warmup.h"
 #include "support/window_fixture.h"
 #include "tracking/courier_table.h"
+#include "ui/main_window.h"
 
 // Places read as x, y, width × height in failure messages.
 void PrintTo(const QRect& rect, std::ostream* out) {

@@ -4,11 +4,11 @@
 #include <QDir>
 
 #include "app/log_file.h"
-#include "app/main_window.h"
-#include "app/program_icon.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/font_warmup.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/font_warmup.h"
 #include "tracking/tracking_config.h"
+#include "ui/main_window.h"
+#include "ui/program_icon.h"
 
 namespace yjx {
 

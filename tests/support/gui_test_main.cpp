@@ -1,7 +1,7 @@
 // Window tests need one QApplication for the whole run, with the program's Chinese texts.
 #include <QApplication>
 
-#include "platform/ui/controls.h"
+#include "platform/widgets/controls.h"
 #include "support/test_main.h"
 
 int main(int argc, char* argv[]) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 namespace yjx::test {
 

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/main_window.h"
 #include "app/startup.h"
 #include "support/scripted_dialogs.h"
+#include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
     yjx::test::ScriptedDialogs dialogs;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "app/main_window.h"
 #include "support/fake_tracking_service.h"
 #include "support/scripted_dialogs.h"
 #include "support/sql_fixture.h"
+#include "ui/main_window.h"
 
 namespace yjx::test {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/tab_control.h"
+#include "platform/widgets/tab_control.h"
 
 #include <QEvent>
 #include <QStackedWidget>

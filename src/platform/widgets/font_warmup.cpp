@@ -1,4 +1,4 @@
-#include "platform/ui/font_warmup.h"
+#include "platform/widgets/font_warmup.h"
 
 #include <QFont>
 

@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "history/history_page.h"
 #include "platform/http/http_client.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/status_bar.h"
-#include "platform/ui/tab_control.h"
-#include "query/query_page.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/status_bar.h"
+#include "platform/widgets/tab_control.h"
 #include "tracking/tracking_service.h"
+#include "ui/history_page.h"
+#include "ui/query_page.h"
 
 namespace yjx {
 

@@ -1,11 +1,11 @@
-#include "query/query_page.h"
+#include "ui/query_page.h"
 
 #include <ranges>
 
 #include "platform/text/gbk.h"
 #include "platform/text/shown_text.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/widget_setup.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/widget_setup.h"
 #include "tracking/courier_table.h"
 
 namespace yjx {

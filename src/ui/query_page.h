@@ -10,11 +10,11 @@
 #include <QWidget>
 #include <optional>
 
-#include "platform/ui/dialogs.h"
-#include "platform/ui/report_list.h"
-#include "platform/ui/tab_control.h"
-#include "query/steps_model.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/report_list.h"
+#include "platform/widgets/tab_control.h"
 #include "tracking/tracking_service.h"
+#include "ui/steps_model.h"
 
 namespace yjx {
 

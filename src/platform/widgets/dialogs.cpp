@@ -1,4 +1,4 @@
-#include "platform/ui/dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/text/shown_text.h"
-#include "platform/ui/controls.h"
+#include "platform/widgets/controls.h"
 
 namespace yjx {
 

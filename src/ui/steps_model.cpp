@@ -1,4 +1,4 @@
-#include "query/steps_model.h"
+#include "ui/steps_model.h"
 
 #include <utility>
 

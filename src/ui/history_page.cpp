@@ -1,9 +1,9 @@
-#include "history/history_page.h"
+#include "ui/history_page.h"
 
 #include "platform/text/gbk.h"
 #include "platform/text/shown_text.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/widget_setup.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/widget_setup.h"
 
 namespace yjx {
 

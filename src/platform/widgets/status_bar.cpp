@@ -1,4 +1,4 @@
-#include "platform/ui/status_bar.h"
+#include "platform/widgets/status_bar.h"
 
 #include <QResizeEvent>
 

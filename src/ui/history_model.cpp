@@ -1,4 +1,4 @@
-#include "history/history_model.h"
+#include "ui/history_model.h"
 
 #include <QTimer>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/ui/tab_control.h"
+#include "platform/widgets/tab_control.h"
 
 namespace yjx {
 

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "ui/main_window.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -7,8 +7,8 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "app/program_icon.h"
-#include "platform/ui/widget_setup.h"
+#include "platform/widgets/widget_setup.h"
+#include "ui/program_icon.h"
 
 namespace yjx {
 namespace {

@@ -8,12 +8,12 @@
 #include <QWidget>
 #include <functional>
 
-#include "history/history_model.h"
 #include "history/history_repository.h"
 #include "history/query_time.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/report_list.h"
-#include "platform/ui/tab_control.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/report_list.h"
+#include "platform/widgets/tab_control.h"
+#include "ui/history_model.h"
 
 namespace yjx {
 

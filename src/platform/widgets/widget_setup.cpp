@@ -1,4 +1,4 @@
-#include "platform/ui/widget_setup.h"
+#include "platform/widgets/widget_setup.h"
 
 #include <QAbstractItemDelegate>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "platform/ui/report_list.h"
+#include "platform/widgets/report_list.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
