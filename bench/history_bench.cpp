@@ -114,8 +114,9 @@ struct Program {
                                         QStringLiteral("ems"),
                                         number,
                                         yjx::FormatQueryTime({2013, 6, 9, 6, 9, 37})};
-        if (!repository.Add(record)) return false;
-        model.Refresh();
+        const auto added = repository.Add(record);
+        if (!added) return false;
+        model.ShowAdded(*added);
         return true;
     }
 };

@@ -176,5 +176,40 @@ TEST_F(HistoryModelTest, SavesAndDeletesAreListedRenumberedAfterARefresh) {
     EXPECT_EQ(model_.rowCount(), 0);
 }
 
+// A save adds its row without reading every record again, unless the file no longer holds just the
+// rows listed: then the list is made anew, and another program's record shows too.
+TEST_F(HistoryModelTest, ASavedRecordIsAddedAsARowOrTheListIsMadeAnew) {
+    ASSERT_TRUE(Open());
+    model_.Refresh();
+    const auto record = [](const char* number) {
+        return HistoryRecord{0,
+                             QStringLiteral("新"),
+                             QStringLiteral("EMS快递"),
+                             QStringLiteral("ems"),
+                             QString::fromLatin1(number),
+                             QStringLiteral("t")};
+    };
+    QSignalSpy inserted(&model_, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&model_, &QAbstractItemModel::modelReset);
+    const auto first = repo_.Add(record("EA4"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->number, 4);
+    model_.ShowAdded(*first);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(model_.rowCount(), 4);
+    EXPECT_EQ(Row(3), "4|新|EA4|EMS快递|t");
+
+    RunSql(path_, "INSERT INTO records VALUES(5, '别的程序', 'UPS', 'ups', '1Z5', 't')");
+    const auto second = repo_.Add(record("EA6"));
+    ASSERT_TRUE(second);
+    model_.ShowAdded(*second);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(model_.rowCount(), 6);
+    EXPECT_EQ(Row(4), "5|别的程序|1Z5|UPS|t");
+    EXPECT_EQ(Row(5), "6|新|EA6|EMS快递|t");
+}
+
 }  // namespace
 }  // namespace yjx

@@ -312,7 +312,7 @@ HistoryResult<bool> HistoryRepository::Contains(const QString& number) {
     return step == sql::Statement::Row;
 }
 
-HistoryResult<> HistoryRepository::Add(const HistoryRecord& record) {
+HistoryResult<AddedRecord> HistoryRepository::Add(const HistoryRecord& record) {
     State& s = *state_;
     if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
@@ -331,12 +331,13 @@ HistoryResult<> HistoryRepository::Add(const HistoryRecord& record) {
         if (insert.Step() != sql::Statement::Done) return s.Refused("adding a record");
     }
     // Done only once it reads back: a damaged file can take a row it will never show again.
-    sql::Statement check(s.db, "SELECT 1 FROM records WHERE " + s.rowid + " = ?1");
-    check.BindInt64(1, s.db.LastInsertRowid());
+    const qint64 key = s.db.LastInsertRowid();
+    sql::Statement check(s.db, "SELECT \"id\" FROM records WHERE " + s.rowid + " = ?1");
+    check.BindInt64(1, key);
     const auto step = check.Step();
     if (step == sql::Statement::Failed) return s.Refused("reading back the added record");
     if (step != sql::Statement::Row) return s.Fail(QStringLiteral("adding a record: it is not in the file"));
-    return Done{};
+    return AddedRecord{key, check.Int64(0)};
 }
 
 HistoryResult<> HistoryRepository::Remove(const HistoryRecord& record) {

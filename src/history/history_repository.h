@@ -53,6 +53,12 @@ struct HistoryError {
 // What a call that changes the file gives back when it is done.
 struct Done {};
 
+// Where Add put a record: its key, and the number it was given (the count of records with it).
+struct AddedRecord {
+    qint64 key = 0;
+    qint64 number = 0;
+};
+
 // A call's value, or why there is none.
 template <typename T = Done>
 class HistoryResult {
@@ -105,7 +111,7 @@ public:
     HistoryResult<bool> Contains(const QString& number);
     // Appends the record (its key is ignored) numbered as the last, filling the fields by name and
     // leaving the file's own columns to their defaults.
-    HistoryResult<> Add(const HistoryRecord& record);
+    HistoryResult<AddedRecord> Add(const HistoryRecord& record);
     // Removes the record with record.key while its number still holds record.storedNumber; Gone
     // when it is not there as it was read.
     HistoryResult<> Remove(const HistoryRecord& record);

@@ -91,6 +91,18 @@ void HistoryModel::Show(QList<qint64> keys) {
     endResetModel();
 }
 
+void HistoryModel::ShowAdded(const AddedRecord& added) {
+    // Reading every key again would cost a long history more than the save itself.
+    if (added.number != keys_.size() + 1 || (!keys_.isEmpty() && added.key <= keys_.constLast())) {
+        Refresh();
+        return;
+    }
+    const int row = static_cast<int>(keys_.size());
+    beginInsertRows({}, row, row);
+    keys_.append(added.key);
+    endInsertRows();
+}
+
 qint64 HistoryModel::KeyAt(int row) const {
     return row >= 0 && row < keys_.size() ? keys_[row] : 0;
 }

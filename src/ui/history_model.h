@@ -30,6 +30,9 @@ public:
     void Refresh();
     // Lists the records with these keys, as the repository has just read them.
     void Show(QList<qint64> keys);
+    // After a save: the new record's row is added when the file holds just the rows listed and it;
+    // otherwise (another program changed the file meanwhile) the list is made anew.
+    void ShowAdded(const AddedRecord& added);
     // The key of the record a row stands for, fixed at the last refresh: a row keeps showing, and
     // acting on, the record the user saw there while other programs change the file. 0 for none.
     qint64 KeyAt(int row) const;

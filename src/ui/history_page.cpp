@@ -144,12 +144,14 @@ void HistoryPage::OfferToSave(const QString& companyName, const QString& company
     record.number = number;
     record.queryTime = FormatQueryTime(clock_());
     const QString saved = QStringLiteral("保存") + ShownText(companyName) + ShownText(number);
-    if (usable && repository_.Add(record)) {
-        dialogs_.MessageBox(saved + QStringLiteral("成功!"), MessageKind::Info);
-        model_.Refresh();
-    } else {
+    HistoryResult<AddedRecord> added = HistoryError{};
+    if (usable) added = repository_.Add(record);
+    if (!added) {
         dialogs_.MessageBox(saved + QStringLiteral("失败!"), MessageKind::Error);
+        return;
     }
+    dialogs_.MessageBox(saved + QStringLiteral("成功!"), MessageKind::Info);
+    model_.ShowAdded(*added);
 }
 
 }  // namespace yjx
