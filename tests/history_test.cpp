@@ -15,6 +15,7 @@
 #include "platform/text/gbk.h"
 #include "platform/text/shown_text.h"
 #include "platform/widgets/controls.h"
+#include "support/log_capture.h"
 #include "support/window_fixture.h"
 
 namespace yjx {
@@ -744,8 +745,11 @@ TEST_F(HistoryFileTest, AScreenReaderReadsTheListWithoutWaitingForALock) {
     {
         test::LockedFile lock(cwd.Path("History.dat"));
         const int before = waits.Sleeps();
+        test::LogCapture log("youjixing.history");
         const QStringList texts = heard();
         EXPECT_EQ(waits.Sleeps(), before);
+        // Asked again at each repaint while the lock lasts: no line for each in the log.
+        EXPECT_TRUE(log.Messages().isEmpty()) << log.Messages().join(u'\n').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("快递单号|"))) << texts.join(',').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("20")));
         EXPECT_FALSE(texts.contains(QStringLiteral("EA5")));  // unreadable now: shown empty

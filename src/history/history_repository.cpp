@@ -278,7 +278,13 @@ HistoryResult<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, 
     select.BindInt64(1, key);
     if (shown) select.BindInt64(2, qint64{shownCharacters} + 1);
     const auto step = select.Step();
-    if (step == sql::Statement::Failed) return s.Refused("reading a record");
+    if (step == sql::Statement::Failed) {
+        // A repaint or a screen reader meeting another program's lock asks again soon: a line
+        // for each would fill the log while the lock is held.
+        if (wait == LockWait::None && s.db.Locked())
+            return HistoryError{HistoryError::Kind::Locked, s.db.LastError(), {}};
+        return s.Refused("reading a record");
+    }
     if (step == sql::Statement::Done)
         return HistoryError{
             HistoryError::Kind::Gone, QStringLiteral("no record has the key %1").arg(key), {}};
