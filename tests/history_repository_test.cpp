@@ -626,7 +626,12 @@ TEST_F(HistoryRepositoryTest, ALockedFileFailsEachCallAndChangesNothing) {
             ASSERT_TRUE(error);
             EXPECT_EQ(error->kind, Kind::Locked);
             EXPECT_TRUE(error->reason.contains(QStringLiteral("locked"))) << error->reason.toStdString();
-            EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+            // A read for showing is asked again at the next repaint: it leaves no line each time.
+            if (std::string_view(name) == "read for showing") {
+                EXPECT_TRUE(log.Messages().isEmpty()) << log.Messages().join('\n').toStdString();
+            } else {
+                EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+            }
         }
     }
     EXPECT_EQ(FileBytes(path), before);
