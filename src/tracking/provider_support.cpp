@@ -78,8 +78,8 @@ Folded Fold(QStringView text) {
     return folded;
 }
 
-// The text without its invisible characters.
-QString Visible(QStringView text) {
+// The text without its invisible characters; the text itself, shared, when it has none.
+QString Visible(const QString& text) {
     QString visible;
     qsizetype stretch = 0;  // where the characters not yet copied start
     for (qsizetype at = 0, units = 1; at < text.size(); at += units) {
@@ -87,11 +87,11 @@ QString Visible(QStringView text) {
         units = pair ? 2 : 1;
         if (!IsInvisible(pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode()))
             continue;
-        visible += text.sliced(stretch, at - stretch);
+        visible += QStringView(text).sliced(stretch, at - stretch);
         stretch = at + units;
     }
-    if (stretch == 0) return text.toString();
-    visible += text.sliced(stretch);
+    if (stretch == 0) return text;
+    visible += QStringView(text).sliced(stretch);
     return visible;
 }
 
@@ -205,7 +205,7 @@ bool CredentialMask::Holds(const QString& folded) const {
                        [&](const QString& piece) { return digits.contains(piece); });
 }
 
-bool CredentialMask::Finds(QStringView text) const {
+bool CredentialMask::Finds(const QString& text) const {
     if ((pieces_.isEmpty() && phonePieces_.isEmpty()) || text.isEmpty()) return false;
     return Holds(Visible(text).normalized(QString::NormalizationForm_KC).toCaseFolded());
 }
@@ -271,7 +271,15 @@ TrackingResult FitToShow(TrackingResult result, const CredentialSet& credentials
     // The steps are searched together first: an answer that echoes no credential, the usual one,
     // then costs one search instead of one for each of its texts. No piece spans a line break.
     QString all;
-    for (const TrackingStep& step : result.steps) all += step.time + u'\n' + step.description + u'\n';
+    qsizetype size = 0;
+    for (const TrackingStep& step : result.steps) size += step.time.size() + step.description.size() + 2;
+    all.reserve(size);
+    for (const TrackingStep& step : result.steps) {
+        all += step.time;
+        all += u'\n';
+        all += step.description;
+        all += u'\n';
+    }
     const bool echoed = mask.Finds(all);
     all.clear();
     for (TrackingStep& step : result.steps) {

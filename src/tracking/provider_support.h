@@ -57,7 +57,7 @@ public:
     // Whether it changed the text.
     bool Apply(QString& text) const;
     // Whether Apply would find something to mask in the text.
-    bool Finds(QStringView text) const;
+    bool Finds(const QString& text) const;
 
 private:
     // Whether a text folded as the pieces are holds one of them.
