@@ -78,23 +78,6 @@ Folded Fold(QStringView text) {
     return folded;
 }
 
-// The text without its invisible characters; the text itself, shared, when it has none.
-QString Visible(const QString& text) {
-    QString visible;
-    qsizetype stretch = 0;  // where the characters not yet copied start
-    for (qsizetype at = 0, units = 1; at < text.size(); at += units) {
-        const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
-        units = pair ? 2 : 1;
-        if (!IsInvisible(pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode()))
-            continue;
-        visible += QStringView(text).sliced(stretch, at - stretch);
-        stretch = at + units;
-    }
-    if (stretch == 0) return text;
-    visible += QStringView(text).sliced(stretch);
-    return visible;
-}
-
 // Runs of kMaskedRun units (all of a shorter text), each to be looked for on its own.
 void AddPieces(QStringList& pieces, const QString& text) {
     if (text.isEmpty()) return;
@@ -207,7 +190,8 @@ bool CredentialMask::Holds(const QString& folded) const {
 
 bool CredentialMask::Finds(const QString& text) const {
     if ((pieces_.isEmpty() && phonePieces_.isEmpty()) || text.isEmpty()) return false;
-    return Holds(Visible(text).normalized(QString::NormalizationForm_KC).toCaseFolded());
+    return Holds(
+        WithoutCharacters(text, IsInvisible).normalized(QString::NormalizationForm_KC).toCaseFolded());
 }
 
 bool CredentialMask::Apply(QString& text) const {

@@ -6,10 +6,14 @@
 namespace yjx {
 namespace {
 
-// The text's characters but its format characters, until more than `limit` units are kept: a
+bool IsFormat(char32_t c) {
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+// The text's characters but those `drop` names, until more than `limit` units are kept: a
 // megabyte text to be shortened is read no further than its start. A lone surrogate is kept.
-// Nothing when there was no format character to drop: the caller keeps the text it has.
-std::optional<QString> Kept(QStringView text, qsizetype limit) {
+// Nothing when there was no character to drop: the caller keeps the text it has.
+std::optional<QString> Kept(QStringView text, qsizetype limit, bool (*drop)(char32_t)) {
     QString kept;
     qsizetype stretch = 0;  // where the characters not yet copied start
     qsizetype at = 0;
@@ -17,7 +21,7 @@ std::optional<QString> Kept(QStringView text, qsizetype limit) {
         const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
         units = pair ? 2 : 1;
         const char32_t c = pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
-        if (QChar::category(c) != QChar::Other_Format) continue;
+        if (!drop(c)) continue;
         kept += text.sliced(stretch, at - stretch);
         stretch = at + units;
     }
@@ -28,13 +32,17 @@ std::optional<QString> Kept(QStringView text, qsizetype limit) {
 
 }  // namespace
 
-QString WithoutFormatCharacters(const QString& text) {
+QString WithoutCharacters(const QString& text, bool (*drop)(char32_t)) {
     // The text itself, shared, when there is nothing to drop: an answer's steps are not copied.
-    return Kept(text, text.size()).value_or(text);
+    return Kept(text, text.size(), drop).value_or(text);
+}
+
+QString WithoutFormatCharacters(const QString& text) {
+    return WithoutCharacters(text, IsFormat);
 }
 
 QString ShownText(QStringView text) {
-    const std::optional<QString> dropped = Kept(text, kShownCharacters);
+    const std::optional<QString> dropped = Kept(text, kShownCharacters, IsFormat);
     const QStringView kept = dropped ? QStringView(*dropped) : text;
     if (kept.size() <= kShownCharacters) return kept.toString();
     // A surrogate pair is not cut in two.

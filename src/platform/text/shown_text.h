@@ -12,6 +12,9 @@ namespace yjx {
 // Far more than any list cell or message box has room for.
 inline constexpr qsizetype kShownCharacters = 1024;
 
+// The text without the characters `drop` names; the text itself, shared, when it holds none.
+QString WithoutCharacters(const QString& text, bool (*drop)(char32_t));
+
 // The text without its format characters (Unicode's category Cf: direction marks and isolates,
 // zero-width characters, U+FEFF and the like).
 QString WithoutFormatCharacters(const QString& text);
