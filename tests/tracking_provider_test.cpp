@@ -287,6 +287,7 @@ TEST(ProviderRequest, ACompanyTheServiceLacksSendsNothing) {
     const TrackingResult result = test::AnswerTo(service, u"fengda"_s, u"123456789"_s);
     EXPECT_EQ(result.outcome, TrackingResult::Outcome::Unserved);
     EXPECT_EQ(result.shownReason, u"当前的查询接口(快递100)不支持查询该快递公司"_s);
+    EXPECT_TRUE(result.state.isEmpty());
     EXPECT_TRUE(fake.Requests().empty());
 }
 
@@ -296,6 +297,7 @@ struct AnswerCase {
     TrackingResult::Outcome outcome;
     std::vector<std::string> steps;  // "time|context", UTF-8
     std::string shown;               // the reason the user sees, UTF-8
+    std::string state = {};          // the parcel's state, UTF-8; only that there is one when empty
 };
 
 // Whether the text holds 8 or more consecutive characters of the credential (all of a shorter one)
@@ -334,6 +336,11 @@ void ExpectAnswers(ProviderKind kind, const std::vector<AnswerCase>& cases, cons
         }
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(result.shownReason.toStdString(), c.shown);
+        // A found parcel always has a state, anything else never.
+        EXPECT_EQ(result.state.isEmpty(), !result.Found()) << result.state.toStdString();
+        if (!c.state.empty()) {
+            EXPECT_EQ(result.state.toStdString(), c.state);
+        }
         for (const QString& text : texts) {
             for (const QLatin1StringView credential : CredentialsOf(kind))
                 EXPECT_FALSE(HoldsPartOf(text, credential)) << text.toStdString();
@@ -470,6 +477,75 @@ TEST(Kuaidi100Answer, ReadsStepsAndEveryDocumentedFailure) {
              {"t|c"},
              ""},
             {"an answer slower than the wait", FakeReply::Json("{}", 200, 10000), failed, {}, ""},
+        });
+}
+
+// The service's own state where it gives a known one, whatever the steps say; otherwise the rule over
+// the latest step, which is the last one (both services answer oldest first). A failed answer has
+// no state, whatever code it carries.
+TEST(ProviderAnswer, TheStateIsTheServicesCodeOrTheLatestStepsWord) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    const auto failed = TrackingResult::Outcome::Failed;
+    const auto found = TrackingResult::Outcome::Found;
+    // Collected, then out for delivery: the rule says 派件中, and 已揽收 were the first step read.
+    const std::string steps =
+        R"("data":[{"time":"t1","context":"快件已揽收"},{"time":"t2","context":"快件正在派送"}])";
+    const std::vector<std::string> read = {"t1|快件已揽收", "t2|快件正在派送"};
+    const auto kuaidi100 = [&](const std::string& state) {
+        return FakeReply::Json(R"({"message":"ok","status":"200",)" + state + steps + "}");
+    };
+    ExpectAnswers(
+        ProviderKind::Kuaidi100,
+        {
+            {"a number", kuaidi100(R"("state":3,)"), found, read, "", "已签收"},
+            {"a string", kuaidi100(R"("state":"4",)"), found, read, "", "退签"},
+            {"0 is the service's word too", kuaidi100(R"("state":"0",)"), found, read, "", "运输中"},
+            {"a customs code", kuaidi100(R"("state":13,)"), found, read, "", "清关异常"},
+            {"9, which it does not document", kuaidi100(R"("state":9,)"), found, read, "", "派件中"},
+            {"99", kuaidi100(R"("state":"99",)"), found, read, "", "派件中"},
+            {"a word", kuaidi100(R"("state":"x",)"), found, read, "", "派件中"},
+            {"null", kuaidi100(R"("state":null,)"), found, read, "", "派件中"},
+            {"missing", kuaidi100(""), found, read, "", "派件中"},
+            {"a direction mark inside 签收",
+             FakeReply::Json(R"({"data":[{"time":"t","context":"已签\u200e收"}]})"),
+             found,
+             {"t|已签收"},
+             "",
+             "已签收"},
+            {"a refusal with a state",
+             FakeReply::Json(R"({"result":false,"returnCode":"500","state":"3","message":"查无结果"})"),
+             failed,
+             {},
+             "查无结果"},
+            {"steps and a state with 500",
+             FakeReply::Json(R"({"state":3,)" + steps + "}", 500),
+             failed,
+             {},
+             "查询接口出错(HTTP 500)"},
+        });
+    // On its way: a word none of 爱查快递's codes gives.
+    const std::string onItsWay =
+        R"("data":[{"time":"t1","context":"快件已揽收"},{"time":"t2","context":"快件到达【北京转运中心】"}])";
+    const std::vector<std::string> readOnItsWay = {"t1|快件已揽收", "t2|快件到达【北京转运中心】"};
+    const auto ickd = [&](const std::string& status) {
+        return FakeReply::Json(R"({"errCode":"0","message":"",)" + status + onItsWay + "}");
+    };
+    ExpectAnswers(
+        ProviderKind::IckdSigned,
+        {
+            {"1, normal, says nothing", ickd(R"("status":"1",)"), found, readOnItsWay, "", "运输中"},
+            {"2", ickd(R"("status":"2",)"), found, readOnItsWay, "", "派件中"},
+            {"3 as a number", ickd(R"("status":3,)"), found, readOnItsWay, "", "已签收"},
+            {"3 as a string", ickd(R"("status":"3",)"), found, readOnItsWay, "", "已签收"},
+            {"4", ickd(R"("status":4,)"), found, readOnItsWay, "", "退回"},
+            {"5", ickd(R"("status":"5",)"), found, readOnItsWay, "", "疑难"},
+            {"6, which it does not document", ickd(R"("status":"6",)"), found, readOnItsWay, "", "运输中"},
+            {"missing", ickd(""), found, readOnItsWay, "", "运输中"},
+            {"an error with a state",
+             FakeReply::Json(R"({"status":"3","errCode":"1",)" + steps + "}"),
+             failed,
+             {},
+             "单号不存在"},
         });
 }
 

@@ -280,8 +280,11 @@ TEST(TrackingRequest, FailsOnAnErrorStatusAndDecodesCompressedAnswers) {
         if (c.ok) {
             EXPECT_EQ(Times(result.steps), (QStringList{u"2013-06-09"_s, u"2013-06-10"_s}));
             EXPECT_EQ(Descriptions(result.steps), (QStringList{u"已签收"_s, u"派送中"_s}));
+            // The plain-text answer gives no state: the latest step's, the last line's, is read.
+            EXPECT_EQ(result.state, u"派件中"_s);
         } else {
             EXPECT_TRUE(result.steps.isEmpty());
+            EXPECT_TRUE(result.state.isEmpty());
         }
     }
 }
@@ -424,7 +427,7 @@ TEST(TrackingRequest, ARedirectToAnotherHostIsRefusedAndSaysSo) {
 }
 
 // What the service writes in a step is shown without the key, in any case or in part, and without
-// direction marks that would reorder it.
+// direction marks that would reorder it; the state is read from the step as shown.
 TEST(TrackingAnswer, StepsAreShownWithoutTheKeyOrDirectionMarks) {
     FakeTrackingService fake;
     TrackingService service(Settings(fake.Host()));
@@ -433,16 +436,31 @@ TEST(TrackingAnswer, StepsAreShownWithoutTheKeyOrDirectionMarks) {
         const char* name;
         QString answer;
         QStringList times, descriptions;
+        QString state;
     };
     const std::vector<Case> cases = {
-        {"the key in lower case", u"t  id="_s + key.toLower(), {u"t"_s}, {u"id=***"_s}},
-        {"ten characters of it", u"t  单号 89abcdef01 已签收"_s, {u"t"_s}, {u"单号 *** 已签收"_s}},
-        {"seven characters of it stay", u"t  单号 89abcde 已签收"_s, {u"t"_s}, {u"单号 89abcde 已签收"_s}},
-        {"the key as the time", key + u"  d"_s, {u"***"_s}, {u"d"_s}},
+        {"the key in lower case", u"t  id="_s + key.toLower(), {u"t"_s}, {u"id=***"_s}, u"运输中"_s},
+        {"ten characters of it",
+         u"t  单号 89abcdef01 已签收"_s,
+         {u"t"_s},
+         {u"单号 *** 已签收"_s},
+         u"已签收"_s},
+        {"seven characters of it stay",
+         u"t  单号 89abcde 已签收"_s,
+         {u"t"_s},
+         {u"单号 89abcde 已签收"_s},
+         u"已签收"_s},
+        {"the key as the time", key + u"  d"_s, {u"***"_s}, {u"d"_s}, u"运输中"_s},
         {"direction marks",
          u"\u2066t\u2069  \u202Eevil\u202C\r\nt2  a\u200Fb\u061C"_s,
          {u"t"_s, u"t2"_s},
-         {u"evil"_s, u"ab"_s}},
+         {u"evil"_s, u"ab"_s},
+         u"运输中"_s},
+        {"a direction mark inside 签收, after a delivery",
+         u"t1  派送中\r\nt2  已签\u200E收"_s,
+         {u"t1"_s, u"t2"_s},
+         {u"派送中"_s, u"已签收"_s},
+         u"已签收"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,6 +469,7 @@ TEST(TrackingAnswer, StepsAreShownWithoutTheKeyOrDirectionMarks) {
         ASSERT_TRUE(result.Found()) << result.reason.toStdString();
         EXPECT_EQ(Times(result.steps), c.times);
         EXPECT_EQ(Descriptions(result.steps), c.descriptions);
+        EXPECT_EQ(result.state, c.state);
     }
 }
 

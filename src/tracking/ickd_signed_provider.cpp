@@ -1,5 +1,6 @@
 #include "tracking/ickd_signed_provider.h"
 
+#include "tracking/parcel_state.h"
 #include "tracking/provider_support.h"
 
 namespace yjx {
@@ -91,6 +92,7 @@ TrackingResult IckdSignedProvider::ReadAnswer(FetchResult received) const {
     TrackingResult result;
     result.outcome = TrackingResult::Outcome::Found;
     result.steps = std::move(steps);
+    result.state = IckdState(answer->value(QLatin1StringView("status")));
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "tracking/courier_table.h"
+#include "tracking/parcel_state.h"
 #include "tracking/provider_support.h"
 
 namespace yjx {
@@ -94,6 +95,7 @@ TrackingResult Kuaidi100Provider::ReadAnswer(FetchResult received) const {
     TrackingResult found;
     found.outcome = TrackingResult::Outcome::Found;
     found.steps = std::move(steps);
+    found.state = Kuaidi100State(answer->value(QLatin1StringView("state")));
     return found;
 }
 

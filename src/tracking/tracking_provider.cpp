@@ -3,6 +3,7 @@
 #include "tracking/classic_provider.h"
 #include "tracking/ickd_signed_provider.h"
 #include "tracking/kuaidi100_provider.h"
+#include "tracking/parcel_state.h"
 #include "tracking/provider_support.h"
 
 namespace yjx {
@@ -31,7 +32,11 @@ TrackingResult TrackingProvider::Read(FetchResult received, const QString& compa
             }
             break;
     }
-    return FitToShow(std::move(result), Credentials());
+    result = FitToShow(std::move(result), Credentials());
+    // The latest step as shown: without format characters, 签收 reads as one word however it came.
+    if (result.Found() && result.state.isEmpty() && !result.steps.isEmpty())
+        result.state = StateOfStep(result.steps.constLast().description);
+    return result;
 }
 
 std::unique_ptr<TrackingProvider> MakeTrackingProvider(const TrackingSettings& settings) {

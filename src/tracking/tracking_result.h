@@ -31,6 +31,9 @@ struct TrackingResult {
     // Why it failed, in Chinese, for the user's second line: the service's own reason, or one the
     // program gives; empty when nothing but "query failed" can be said.
     QString shownReason = {};
+    // The parcel's state in the program's words (已签收, 运输中…), set whenever the outcome is Found;
+    // empty otherwise.
+    QString state = {};
 
     bool Found() const { return outcome == Outcome::Found; }
 };
