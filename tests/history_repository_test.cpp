@@ -36,6 +36,11 @@ std::string InsertSql(const std::string& number) {
     return "INSERT INTO records VALUES(0,'备注','EMS快递','ems','" + number + "','2013年6月9日');";
 }
 
+// A record as another program adds it, of any company code; NULL for a missing value.
+std::string RecordSql(const std::string& code, const std::string& number) {
+    return "INSERT INTO records VALUES(0, 'r', 'c', " + code + ", " + number + ", 't');";
+}
+
 // A column in record order, as a second connection sees the file.
 std::string FileColumn(const std::string& path, const std::string& column) {
     return QuerySql(
@@ -63,6 +68,45 @@ std::optional<T> Value(const HistoryResult<T>& result) {
 template <typename T>
 std::optional<HistoryError> ErrorOf(const HistoryResult<T>& result) {
     return result ? std::nullopt : std::optional<HistoryError>(result.Error());
+}
+
+// A parcel's state as one line, or "none".
+std::string Described(const std::optional<ParcelState>& state) {
+    if (!state) return "none";
+    return QStringList{state->state, state->latestTime, state->latestStep, QString::number(state->checkedAt)}
+        .join('|')
+        .toStdString();
+}
+
+// The parcels DueForCheck gave, as "code/number,...".
+std::string Listed(const HistoryResult<QList<ParcelKey>>& due) {
+    if (!due) return "(failed: " + due.Error().reason.toStdString() + ")";
+    QStringList parcels;
+    for (const ParcelKey& parcel : *due) parcels << parcel.companyCode + '/' + parcel.number;
+    return parcels.join(',').toStdString();
+}
+
+// The state table's rows as another program sees them, "code/number=state,...".
+std::string FileStates(const std::string& path) {
+    return QuerySql(
+        path,
+        "SELECT group_concat(公司代码 || '/' || 快递单号 || '=' || 状态, ',') FROM (SELECT * FROM "
+        "states ORDER BY 公司代码, 快递单号)");
+}
+
+// What the program writes when it first keeps a state, as the file then holds it.
+constexpr char kStatesSql[] =
+    "CREATE TABLE states(\"公司代码\" TEXT NOT NULL, \"快递单号\" TEXT NOT NULL, \"状态\" TEXT NOT NULL, "
+    "\"最新时间\" TEXT, \"最新进度\" TEXT, \"检查时间\" INTEGER NOT NULL, PRIMARY KEY(\"公司代码\", "
+    "\"快递单号\"))";
+
+ParcelKey Parcel(const char* code, const char* number) {
+    return {QString::fromUtf8(code), QString::fromUtf8(number)};
+}
+
+ParcelState StateOf(const char* state, qint64 checkedAt) {
+    return {QString::fromUtf8(state), QStringLiteral("2024-05-01 10:00:00"),
+            QStringLiteral("快件已到达【上海】"), checkedAt};
 }
 
 // Exactly one warning, the way every failure is logged.
@@ -96,6 +140,18 @@ protected:
             numbers << (record ? record->number : QStringLiteral("(unreadable)"));
         }
         return numbers.join(',').toStdString();
+    }
+
+    // Each record's state, in record order: its state's word or "-".
+    std::string SeenStates() {
+        QStringList states;
+        for (const qint64 key : RecordKeys(path_)) {
+            const auto record = repo_.Read(key, LockWait::Action);
+            states << (!record         ? QStringLiteral("(unreadable)")
+                       : record->state ? record->state->state
+                                       : QStringLiteral("-"));
+        }
+        return states.join(',').toStdString();
     }
 
     HistoryRecord ReadAt(int n) {
@@ -591,6 +647,10 @@ TEST_F(HistoryRepositoryTest, HoldsNoLockBetweenCalls) {
         {"add", [&] { EXPECT_TRUE(repo_.Add(NewRecord("D"))); }},
         {"remove", [&] { EXPECT_TRUE(repo_.Remove(ReadAt(0))); }},
         {"a failed remove", [&] { EXPECT_FALSE(repo_.Remove(NewRecord("none"))); }},
+        {"keep a state", [&] { EXPECT_TRUE(repo_.KeepState(Parcel("ems", "B"), StateOf("运输中", 1))); }},
+        {"read with a state", [&] { EXPECT_TRUE(repo_.Read(ReadAt(0).key, LockWait::None, 4)->state); }},
+        {"due for check", [&] { EXPECT_TRUE(repo_.DueForCheck({}, 1)); }},
+        {"remove with a state", [&] { EXPECT_TRUE(repo_.Remove(ReadAt(0))); }},
         {"clear", [&] { EXPECT_TRUE(repo_.Clear()); }},
     };
     for (const auto& [name, call] : calls) {
@@ -605,6 +665,8 @@ TEST_F(HistoryRepositoryTest, ALockedFileFailsEachCallAndChangesNothing) {
     const std::string path = History({"A", "B", "C"});
     ASSERT_TRUE(Open(path));
     const HistoryRecord b = ReadAt(1);
+    // Reads of a record and its state together.
+    ASSERT_TRUE(repo_.KeepState(Parcel("ems", "B"), StateOf("运输中", 1)));
     RunSql(path, "UPDATE records SET id = 9");  // for the renumbering to write
     const std::string before = FileBytes(path);
     {
@@ -618,6 +680,9 @@ TEST_F(HistoryRepositoryTest, ALockedFileFailsEachCallAndChangesNothing) {
             {"add", [&] { return ErrorOf(repo_.Add(NewRecord("D"))); }},
             {"remove", [&] { return ErrorOf(repo_.Remove(b)); }},
             {"clear", [&] { return ErrorOf(repo_.Clear()); }},
+            {"keep a state",
+             [&] { return ErrorOf(repo_.KeepState(Parcel("ems", "B"), StateOf("已签收", 2))); }},
+            {"due for check", [&] { return ErrorOf(repo_.DueForCheck({}, 5)); }},
         };
         for (const auto& [name, call] : calls) {
             SCOPED_TRACE(name);
@@ -635,6 +700,11 @@ TEST_F(HistoryRepositoryTest, ALockedFileFailsEachCallAndChangesNothing) {
         }
     }
     EXPECT_EQ(FileBytes(path), before);
+    // The state the file could not take is this run's until it can.
+    EXPECT_EQ(Described(repo_.Read(b.key, LockWait::Action)->state), Described(StateOf("已签收", 2)));
+    EXPECT_EQ(Listed(repo_.DueForCheck({QStringLiteral("已签收")}, 5)), "ems/A,ems/C");
+    ASSERT_TRUE(repo_.KeepState(Parcel("ems", "B"), StateOf("派件中", 3)));
+    EXPECT_EQ(FileStates(path), "ems/B=派件中");
     // Once the other program is done, the same calls go through.
     EXPECT_TRUE(repo_.Remove(b));
     EXPECT_EQ(Value(repo_.Renumber()), RecordKeys(path));
@@ -898,12 +968,14 @@ TEST_F(HistoryRepositoryTest, WithoutAFileEveryCallFails) {
         ErrorOf(repo_.Add(NewRecord("A"))),
         ErrorOf(repo_.Remove(NewRecord("A"))),
         ErrorOf(repo_.Clear()),
+        ErrorOf(repo_.KeepState(Parcel("ems", "A"), StateOf("运输中", 1))),
+        ErrorOf(repo_.DueForCheck({}, 1)),
     };
     for (const auto& error : errors) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind, Kind::Failed);
     }
-    EXPECT_EQ(log.Messages().size(), 6);
+    EXPECT_EQ(log.Messages().size(), 8);
 
     // Opening another file after one failed starts afresh.
     EXPECT_FALSE(repo_.Open(QString::fromStdString(cwd_.Path("missing.dat"))));
@@ -922,6 +994,8 @@ TEST_F(HistoryRepositoryTest, AFileCutShortWhileOpenFailsCallsAndCrashesNothing)
     EXPECT_FALSE(repo_.Remove(b));
     EXPECT_FALSE(repo_.Add(NewRecord("D")));
     EXPECT_FALSE(Value(repo_.Contains(QStringLiteral("A"))).value_or(false));
+    EXPECT_FALSE(repo_.KeepState(Parcel("ems", "B"), StateOf("运输中", 1)));
+    EXPECT_EQ(Value(repo_.DueForCheck({}, 1)).value_or(QList<ParcelKey>()).size(), 0);
 
     const std::string other = History({"A", "B", "C"}, "Other.dat");
     ASSERT_TRUE(Open(other));
@@ -931,6 +1005,330 @@ TEST_F(HistoryRepositoryTest, AFileCutShortWhileOpenFailsCallsAndCrashesNothing)
     fs::resize_file(other, 4096 * 8);
     EXPECT_FALSE(repo_.Renumber());
     EXPECT_FALSE(repo_.Add(NewRecord("D")));
+}
+
+TEST_F(HistoryRepositoryTest, AKeptStateIsReadWithEveryRecordHoldingItsCodeAndNumber) {
+    const std::string path = History({"A", "B", "A"});
+    // Keys compare exactly as stored.
+    RunSql(path, RecordSql("'EMS'", "'A'") + RecordSql("'ems'", "'A '") + RecordSql("'shunfeng'", "'A'"));
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(SeenStates(), "-,-,-,-,-,-");
+    EXPECT_EQ(Described(ReadAt(0).state), "none");
+
+    EXPECT_TRUE(repo_.KeepState(Parcel("ems", "A"), StateOf("运输中", 1000)));
+    EXPECT_EQ(SeenStates(), "运输中,-,运输中,-,-,-");
+    EXPECT_EQ(Described(ReadAt(2).state), "运输中|2024-05-01 10:00:00|快件已到达【上海】|1000");
+    EXPECT_EQ(Described(repo_.Read(ReadAt(0).key, LockWait::None, 1024)->state), Described(ReadAt(0).state));
+    // A later answer replaces the state; another parcel's is its own.
+    EXPECT_TRUE(repo_.KeepState(Parcel("ems", "A"), StateOf("已签收", 2000)));
+    EXPECT_TRUE(repo_.KeepState(Parcel("shunfeng", "A"), StateOf("派件中", 1500)));
+    EXPECT_EQ(SeenStates(), "已签收,-,已签收,-,-,派件中");
+    EXPECT_EQ(Described(ReadAt(0).state), "已签收|2024-05-01 10:00:00|快件已到达【上海】|2000");
+    EXPECT_EQ(FileStates(path), "ems/A=已签收,shunfeng/A=派件中");
+
+    // A huge step is stored cut, never half a character, and read shorter still for showing.
+    ParcelState huge = StateOf("运输中", 3000);
+    huge.latestStep = QString(100000, QChar(0x957F));
+    huge.latestTime = QStringLiteral("x") + QStringLiteral("😀").repeated(300);
+    ASSERT_TRUE(repo_.KeepState(Parcel("ems", "B"), huge));
+    EXPECT_EQ(
+        QuerySql(path, "SELECT length(最新进度) || ',' || length(最新时间) FROM states WHERE 快递单号 = 'B'"),
+        "500,250");
+    const auto whole = ReadAt(1).state;
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->latestStep, QString(500, QChar(0x957F)));
+    EXPECT_EQ(whole->latestTime, QStringLiteral("x") + QStringLiteral("😀").repeated(249));
+    const auto shown = repo_.Read(ReadAt(1).key, LockWait::None, 16)->state;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->latestStep, QString(17, QChar(0x957F)));
+    EXPECT_EQ(shown->state, QStringLiteral("运输中"));
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+}
+
+TEST_F(HistoryRepositoryTest, TheStateTableIsMadeWithTheFirstStateAndRecordsIsNeverTouched) {
+    const std::string path = History({"A", "B"});
+    const std::string records =
+        "SELECT group_concat(type || ' ' || name || ' ' || tbl_name || ' ' || ifnull(sql, ''), ';') FROM "
+        "sqlite_schema";
+    const std::string schema = QuerySql(path, records);
+    ASSERT_TRUE(Open(path));
+    // Read, listed and asked for parcels no record holds, the file stays as it was, byte for byte.
+    const std::string before = FileBytes(path);
+    EXPECT_EQ(SeenStates(), "-,-");
+    EXPECT_EQ(Listed(repo_.DueForCheck({QStringLiteral("已签收")}, 5000)), "ems/A,ems/B");
+    for (const ParcelKey& nowhere :
+         {Parcel("ems", "C"), Parcel("EMS", "A"), Parcel("ems", "a"), Parcel("", "")}) {
+        SCOPED_TRACE(nowhere.companyCode.toStdString() + "/" + nowhere.number.toStdString());
+        test::LogCapture log(kCategory);
+        EXPECT_TRUE(repo_.KeepState(nowhere, StateOf("运输中", 1000)));
+        EXPECT_TRUE(log.Messages().isEmpty());
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_FALSE(fs::exists(path + "-journal"));
+
+    ASSERT_TRUE(repo_.KeepState(Parcel("ems", "B"), StateOf("运输中", 1000)));
+    EXPECT_EQ(QuerySql(path, "SELECT sql FROM sqlite_schema WHERE name = 'states'"), kStatesSql);
+    EXPECT_EQ(QuerySql(path, records),
+              schema + ";table states states " + kStatesSql + ";index sqlite_autoindex_states_1 states ");
+    EXPECT_EQ(FileNumbers(path), "A,B");
+    EXPECT_EQ(FileIds(path), "1,2");
+    // With the table there, a parcel no record holds still gets no row.
+    EXPECT_TRUE(repo_.KeepState(Parcel("ems", "C"), StateOf("运输中", 1000)));
+    EXPECT_EQ(FileStates(path), "ems/B=运输中");
+    EXPECT_EQ(SeenStates(), "-,运输中");
+}
+
+TEST_F(HistoryRepositoryTest, AStateOutlivesRenumberingAndOtherRecordsGoing) {
+    const std::string path = History({"A", "B", "C", "D"});
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(repo_.KeepState(Parcel("ems", "C"), StateOf("运输中", 1000)));
+    ASSERT_TRUE(repo_.KeepState(Parcel("ems", "A"), StateOf("已签收", 1000)));
+    EXPECT_TRUE(repo_.Remove(ReadAt(0)));
+    EXPECT_EQ(SeenStates(), "-,运输中,-");
+    // Another program deletes and adds records; the renumbering moves every id.
+    RunSql(path, "DELETE FROM records WHERE 快递单号 = 'B';" + InsertSql("E"));
+    EXPECT_TRUE(repo_.Renumber());
+    EXPECT_TRUE(repo_.Add(NewRecord("F")));
+    EXPECT_EQ(FileIds(path), "1,2,3,4");
+    EXPECT_EQ(SeenStates(), "运输中,-,-,-");
+    EXPECT_EQ(Described(ReadAt(0).state), Described(StateOf("运输中", 1000)));
+    EXPECT_EQ(FileStates(path), "ems/C=运输中");
+}
+
+TEST_F(HistoryRepositoryTest, RemovingTheLastRecordOfAParcelRemovesItsStateInTheSameChange) {
+    const std::string path = History({"A", "B", "A", "C"});
+    ASSERT_TRUE(Open(path));
+    for (const char* number : {"A", "B", "C"})
+        ASSERT_TRUE(repo_.KeepState(Parcel("ems", number), StateOf("运输中", 1)));
+    const HistoryRecord firstA = ReadAt(0);
+    EXPECT_TRUE(repo_.Remove(firstA));
+    EXPECT_EQ(FileStates(path), "ems/A=运输中,ems/B=运输中,ems/C=运输中");
+    EXPECT_TRUE(repo_.Remove(ReadAt(1)));
+    EXPECT_EQ(FileStates(path), "ems/B=运输中,ems/C=运输中");
+    EXPECT_EQ(SeenStates(), "运输中,运输中");
+
+    // A delete that does not happen takes no state with it.
+    const HistoryRecord c = ReadAt(1);
+    struct Case {
+        const char* name;
+        HistoryRecord record;
+        const char* trigger;  // how the file refuses, as a full disk would
+    };
+    HistoryRecord changed = c;
+    changed.storedNumber = "D";
+    const std::vector<Case> cases = {
+        {"the record gone", firstA, nullptr},
+        {"the record changed since it was read", changed, nullptr},
+        {"the record's delete refused", c,
+         "CREATE TRIGGER refuse BEFORE DELETE ON records BEGIN SELECT RAISE(ABORT, 'kept'); END"},
+        {"the state's delete refused", c,
+         "CREATE TRIGGER refuse BEFORE DELETE ON states BEGIN SELECT RAISE(ABORT, 'kept'); END"},
+    };
+    for (const auto& r : cases) {
+        SCOPED_TRACE(r.name);
+        if (r.trigger) RunSql(path, r.trigger);
+        EXPECT_FALSE(repo_.Remove(r.record));
+        EXPECT_EQ(FileNumbers(path), "B,C");
+        EXPECT_EQ(FileStates(path), "ems/B=运输中,ems/C=运输中");
+        if (r.trigger) RunSql(path, "DROP TRIGGER refuse");
+    }
+    EXPECT_TRUE(repo_.Remove(c));
+    EXPECT_EQ(FileStates(path), "ems/B=运输中");
+
+    // Clear takes every state, with the records or not at all.
+    RunSql(path, InsertSql("D") +
+                     "CREATE TRIGGER refuse BEFORE DELETE ON states BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    ASSERT_TRUE(repo_.KeepState(Parcel("ems", "D"), StateOf("已签收", 1)));
+    EXPECT_FALSE(repo_.Clear());
+    EXPECT_EQ(FileNumbers(path), "B,D");
+    EXPECT_EQ(FileStates(path), "ems/B=运输中,ems/D=已签收");
+    RunSql(path, "DROP TRIGGER refuse");
+    EXPECT_TRUE(repo_.Clear());
+    EXPECT_EQ(QuerySql(path, "SELECT (SELECT count(*) FROM records) || ',' || (SELECT count(*) FROM states)"),
+              "0,0");
+    ASSERT_TRUE(repo_.Add(NewRecord("B")));
+    EXPECT_EQ(SeenStates(), "-");
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+}
+
+TEST_F(HistoryRepositoryTest, DueForCheckListsEachUnsettledParcelOnceInRecordOrder) {
+    const std::string path = History({});
+    RunSql(path, RecordSql("'ems'", "'N1'") + RecordSql("'ems'", "'S1'") + RecordSql("'ems'", "'T1'") +
+                     RecordSql("'ems'", "'T2'") + RecordSql("'ems'", "'T3'") + RecordSql("'ems'", "'N1'") +
+                     RecordSql("''", "'E1'") + RecordSql("'ems'", "NULL") + RecordSql("NULL", "'F1'") +
+                     RecordSql("'ems'", "''") + RecordSql("'shunfeng'", "'N1'") + RecordSql("'ems'", "'R1'") +
+                     RecordSql("'ems'", "'T1'"));
+    ASSERT_TRUE(Open(path));
+    // Before any state is kept, every parcel is due.
+    EXPECT_EQ(Listed(repo_.DueForCheck({QStringLiteral("已签收")}, 1000)),
+              "ems/N1,ems/S1,ems/T1,ems/T2,ems/T3,shunfeng/N1,ems/R1");
+    const std::vector<std::pair<ParcelKey, ParcelState>> kept = {
+        {Parcel("ems", "S1"), StateOf("已签收", 100)},  {Parcel("ems", "T1"), StateOf("运输中", 100)},
+        {Parcel("ems", "T2"), StateOf("运输中", 1000)}, {Parcel("ems", "T3"), StateOf("运输中", 999)},
+        {Parcel("ems", "R1"), StateOf("退回", 100)},
+    };
+    for (const auto& [parcel, state] : kept) ASSERT_TRUE(repo_.KeepState(parcel, state));
+    struct Case {
+        QStringList settled;
+        qint64 checkedBefore;
+        const char* due;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("已签收"), QStringLiteral("退回")}, 1000, "ems/N1,ems/T1,ems/T3,shunfeng/N1"},
+        {{QStringLiteral("已签收")}, 1000, "ems/N1,ems/T1,ems/T3,shunfeng/N1,ems/R1"},
+        {{}, 1000, "ems/N1,ems/S1,ems/T1,ems/T3,shunfeng/N1,ems/R1"},
+        {{QStringLiteral("已签收")}, 1001, "ems/N1,ems/T1,ems/T2,ems/T3,shunfeng/N1,ems/R1"},
+        {{QStringLiteral("已签收"), QStringLiteral("退回")}, 100, "ems/N1,shunfeng/N1"},
+        // A word compares exactly.
+        {{QStringLiteral("已签收 ")}, 101, "ems/N1,ems/S1,ems/T1,shunfeng/N1,ems/R1"},
+    };
+    const std::string before = FileBytes(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settled.join(',').toStdString() + " before " + std::to_string(c.checkedBefore));
+        EXPECT_EQ(Listed(repo_.DueForCheck(c.settled, c.checkedBefore)), c.due);
+    }
+    EXPECT_EQ(FileBytes(path), before);
+}
+
+TEST_F(HistoryRepositoryTest, AReadOnlyFileShowsItsStatesAndKeepsNewOnesForTheRun) {
+    for (const bool withTable : {true, false}) {
+        SCOPED_TRACE(withTable ? "with a state table" : "without one");
+        path_ = cwd_.Path(withTable ? "History.dat" : "Other.dat");
+        MakeHistoryFile(path_);
+        RunSql(path_, InsertSql("A") + InsertSql("B") + InsertSql("C") + "UPDATE records SET id = rowid");
+        if (withTable) {
+            HistoryRepository writer;
+            ASSERT_TRUE(writer.Open(QString::fromStdString(path_)));
+            ASSERT_TRUE(writer.KeepState(Parcel("ems", "A"), StateOf("已签收", 100)));
+        }
+        const std::string before = FileBytes(path_);
+        ASSERT_TRUE(
+            test::OpenedReadOnly(path_, [&] { ASSERT_TRUE(repo_.Open(QString::fromStdString(path_))); }));
+        EXPECT_EQ(SeenStates(), withTable ? "已签收,-,-" : "-,-,-");
+
+        test::LogCapture log(kCategory);
+        for (const auto& [number, state] : {std::pair("B", "运输中"), std::pair("C", "已签收")}) {
+            const auto error = ErrorOf(repo_.KeepState(Parcel("ems", number), StateOf(state, 1000)));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, Kind::Failed);
+            EXPECT_TRUE(error->reason.contains(QStringLiteral("readonly"))) << error->reason.toStdString();
+        }
+        EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+        // This run shows and weighs what the file could not take.
+        EXPECT_EQ(SeenStates(), withTable ? "已签收,运输中,已签收" : "-,运输中,已签收");
+        EXPECT_EQ(Described(repo_.Read(ReadAt(1).key, LockWait::None, 4)->state),
+                  "运输中|2024-|快件已到达|1000");
+        EXPECT_EQ(Listed(repo_.DueForCheck({QStringLiteral("已签收")}, 1500)),
+                  withTable ? "ems/B" : "ems/A,ems/B");
+        EXPECT_EQ(Listed(repo_.DueForCheck({QStringLiteral("已签收")}, 500)), withTable ? "" : "ems/A");
+        EXPECT_EQ(FileBytes(path_), before);
+        EXPECT_EQ(log.Messages().size(), 1);
+    }
+}
+
+TEST_F(HistoryRepositoryTest, AStatesTableThatIsNotTheProgramsIsLeftAlone) {
+    const std::string row = "INSERT INTO states VALUES('ems', 'A', '已签收', 't', 's', 1)";
+    struct Case {
+        const char* name;
+        std::string sql;  // made before the program opens the file
+        bool rows;        // it holds a row for A, which stays
+    };
+    const std::vector<Case> cases = {
+        {"a view",
+         "CREATE VIEW states AS SELECT 公司代码, 快递单号, '已签收' AS 状态, '' AS 最新时间, '' AS 最新进度, "
+         "0 AS "
+         "检查时间 FROM records",
+         false},
+        {"a column missing",
+         "CREATE TABLE states(公司代码 TEXT, 快递单号 TEXT, 状态 TEXT, PRIMARY KEY(公司代码, 快递单号));"
+         "INSERT INTO states VALUES('ems', 'A', '已签收')",
+         true},
+        {"in capitals, numbers for keys",
+         "CREATE TABLE STATES(公司代码 INTEGER, 快递单号 INTEGER, 状态 TEXT, 最新时间 TEXT, 最新进度 TEXT, "
+         "检查时间 "
+         "INTEGER);" +
+             row,
+         true},
+        {"without rowid", std::string(kStatesSql) + " WITHOUT ROWID;" + row, true},
+        {"an index of that name", "CREATE TABLE mine(x); CREATE INDEX states ON mine(x)", false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        path_ = cwd_.Path("History" + std::to_string(i) + ".dat");
+        MakeHistoryFile(path_);
+        RunSql(path_, InsertSql("A") + InsertSql("B") + c.sql);
+        const std::string schema = "SELECT group_concat(sql, ';') FROM sqlite_schema WHERE name <> 'records'";
+        const std::string theirs = QuerySql(path_, schema);
+
+        test::LogCapture log(kCategory);
+        ASSERT_TRUE(repo_.Open(QString::fromStdString(path_)));
+        EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+        EXPECT_EQ(SeenStates(), "-,-");
+        const auto error = ErrorOf(repo_.KeepState(Parcel("ems", "A"), StateOf("运输中", 1000)));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, Kind::Failed);
+        EXPECT_EQ(log.Messages().size(), 1);
+        EXPECT_EQ(SeenStates(), "运输中,-");
+        EXPECT_EQ(Listed(repo_.DueForCheck({QStringLiteral("运输中")}, 5000)), "ems/B");
+
+        // The state kept for this run goes with the parcel's last record: the parcel saved again
+        // starts without one.
+        EXPECT_TRUE(repo_.Remove(ReadAt(0)));
+        ASSERT_TRUE(repo_.Add(NewRecord("A")));
+        EXPECT_EQ(SeenStates(), "-,-");
+        EXPECT_TRUE(repo_.Clear());
+        EXPECT_EQ(QuerySql(path_, schema), theirs);
+        if (c.rows) {
+            EXPECT_EQ(QuerySql(path_, "SELECT group_concat(快递单号 || 状态) FROM states"), "A已签收");
+        }
+        EXPECT_EQ(IntegrityCheck(path_), "ok");
+    }
+}
+
+TEST_F(HistoryRepositoryTest, AStateTableAnotherProgramMakesOrDropsIsFollowed) {
+    const std::string path = History({"A", "B"});
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(SeenStates(), "-,-");
+    // Another copy of the program keeps a state.
+    HistoryRepository other;
+    ASSERT_TRUE(other.Open(QString::fromStdString(path)));
+    ASSERT_TRUE(other.KeepState(Parcel("ems", "A"), StateOf("运输中", 1000)));
+    EXPECT_EQ(SeenStates(), "运输中,-");
+    EXPECT_EQ(Listed(repo_.DueForCheck({}, 1000)), "ems/B");
+
+    // A tool drops the table: the states are gone, nothing else.
+    RunSql(path, "DROP TABLE states");
+    {
+        test::LogCapture log(kCategory);
+        EXPECT_EQ(Described(repo_.Read(ReadAt(0).key, LockWait::None, 16)->state), "none");
+        EXPECT_EQ(SeenStates(), "-,-");
+        EXPECT_EQ(Listed(repo_.DueForCheck({}, 1000)), "ems/A,ems/B");
+        EXPECT_TRUE(repo_.Remove(ReadAt(1)));
+        EXPECT_TRUE(log.Messages().isEmpty()) << log.Messages().join('\n').toStdString();
+    }
+    ASSERT_TRUE(repo_.KeepState(Parcel("ems", "A"), StateOf("已签收", 2000)));
+    EXPECT_EQ(Described(other.Read(ReadAt(0).key, LockWait::Action)->state),
+              Described(StateOf("已签收", 2000)));
+
+    // One made by hand from the same text is the program's.
+    RunSql(path, "DROP TABLE states;" + std::string(kStatesSql) +
+                     "; INSERT INTO states VALUES('ems', 'A', '退回', 't', 's', 5)");
+    EXPECT_EQ(SeenStates(), "退回");
+    EXPECT_TRUE(repo_.KeepState(Parcel("ems", "A"), StateOf("已签收", 6)));
+    EXPECT_EQ(FileStates(path), "ems/A=已签收");
+
+    // And one of its own put in its place is left alone.
+    RunSql(path, "DROP TABLE states; CREATE TABLE states(x)");
+    test::LogCapture log(kCategory);
+    EXPECT_EQ(SeenStates(), "-");
+    EXPECT_EQ(
+        ErrorOf(repo_.KeepState(Parcel("ems", "A"), StateOf("运输中", 3000))).value_or(HistoryError{}).kind,
+        Kind::Failed);
+    EXPECT_TRUE(OneWarning(log)) << log.Messages().join('\n').toStdString();
+    EXPECT_EQ(QuerySql(path, "SELECT sql FROM sqlite_schema WHERE name = 'states'"),
+              "CREATE TABLE states(x)");
+    EXPECT_TRUE(repo_.Clear());
 }
 
 }  // namespace

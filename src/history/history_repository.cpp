@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,6 +26,18 @@ constexpr int kActionWaitMs = 1000;
 // The text columns, in the order Read selects them and HistoryRecord holds them.
 constexpr const char* kTextColumns[] = {"备注名称", "公司名称", "公司代码", "快递单号", "查询时间"};
 constexpr char kNumberColumn[] = "\"快递单号\"";
+// The state table as the program makes it. SQLite keeps a table's text from its name on, so a table
+// of that name defined in any other way is another program's.
+constexpr char kStatesTable[] =
+    "states(\"公司代码\" TEXT NOT NULL, \"快递单号\" TEXT NOT NULL, \"状态\" TEXT NOT NULL, "
+    "\"最新时间\" TEXT, \"最新进度\" TEXT, \"检查时间\" INTEGER NOT NULL, "
+    "PRIMARY KEY(\"公司代码\", \"快递单号\"))";
+// A record's state: keys compare as stored, whatever collation the file gave its own columns.
+constexpr char kStateOfRecord[] =
+    "states.\"公司代码\" = records.\"公司代码\" COLLATE BINARY "
+    "AND states.\"快递单号\" = records.\"快递单号\" COLLATE BINARY";
+// The list shows one line of a step: a huge one would only bloat the file.
+constexpr qsizetype kLongestStateText = 500;
 
 QByteArray Quoted(const char* name) {
     return '"' + QByteArray(name) + '"';
@@ -55,6 +69,17 @@ bool NamesNumber(const QByteArray& upper) {
     return false;
 }
 
+// At most `most` UTF-16 units, never half a character.
+QString Capped(const QString& text, qsizetype most) {
+    if (text.size() <= most) return text;
+    return text.left(most > 0 && text.at(most - 1).isHighSurrogate() ? most - 1 : most);
+}
+
+ParcelState Capped(const ParcelState& state, qsizetype most) {
+    return {Capped(state.state, most), Capped(state.latestTime, most), Capped(state.latestStep, most),
+            state.checkedAt};
+}
+
 // Whether a stored id equals n as SQL's IS compares them: a number of the same value.
 bool Holds(const sql::Statement& row, int column, qint64 n) {
     switch (row.TypeAt(column)) {
@@ -70,27 +95,52 @@ bool Holds(const sql::Statement& row, int column, qint64 n) {
 }  // namespace
 
 struct HistoryRepository::State {
+    enum class StatesTable { None, Ours, Foreign };
+    using Parcel = std::pair<QString, QString>;  // company code, number
+
     sql::Database db;
     QByteArray rowid;  // the name that reaches the row key in this table
+    int waitMs = 0;    // how long the call under way waits for another program's lock
+    StatesTable states = StatesTable::None;
+    qint64 schemaVersion = -1;  // the file's schema when `states` was last looked at
+    // States the file could not take, kept for this run.
+    std::map<Parcel, ParcelState> unkept;
+    bool unkeptLogged = false;
 
     HistoryError Fail(const QString& why, HistoryError::Kind kind = HistoryError::Kind::Failed) {
         qCWarning(lcHistory).noquote() << why;
         return {kind, why, {}};
     }
     // Called before anything else talks to the connection: that would replace SQLite's message.
+    HistoryError Refusal(const char* doing) const {
+        return {db.Locked() ? HistoryError::Kind::Locked : HistoryError::Kind::Failed,
+                QStringLiteral("%1: %2").arg(QLatin1String(doing), db.LastError()),
+                {}};
+    }
     HistoryError Refused(const char* doing) {
-        return Fail(QStringLiteral("%1: %2").arg(QLatin1String(doing), db.LastError()),
-                    db.Locked() ? HistoryError::Kind::Locked : HistoryError::Kind::Failed);
+        const HistoryError error = Refusal(doing);
+        return Fail(error.reason, error.kind);
+    }
+    // The window says once that states could not be kept; the log says it once too.
+    void LogUnkept(const QString& why) {
+        if (!unkeptLogged) qCWarning(lcHistory).noquote() << why;
+        unkeptLogged = true;
     }
     std::optional<HistoryError> NotOpen() {
         if (db.IsOpen()) return std::nullopt;
         return Fail(QStringLiteral("no history file is open"));
     }
-    void Wait(LockWait wait) { db.SetBusyTimeout(wait == LockWait::None ? 0 : kActionWaitMs); }
+    void Wait(LockWait wait) {
+        waitMs = wait == LockWait::None ? 0 : kActionWaitMs;
+        db.SetBusyTimeout(waitMs);
+    }
 
     std::optional<HistoryError> CheckTable();
     bool NumberAll();
     HistoryResult<QList<qint64>> Number();
+    std::optional<StatesTable> FindStates();
+    StatesTable StatesNow();
+    HistoryResult<> WriteState(const ParcelKey& parcel, const ParcelState& state);
 };
 
 std::optional<HistoryError> HistoryRepository::State::CheckTable() {
@@ -191,6 +241,88 @@ HistoryResult<QList<qint64>> HistoryRepository::State::Number() {
     return keys;
 }
 
+// Nothing when the file's tables cannot be read now.
+std::optional<HistoryRepository::State::StatesTable> HistoryRepository::State::FindStates() {
+    // Tables, views and indexes share one name space; triggers have their own.
+    sql::Statement table(db,
+                         "SELECT type, sql FROM main.sqlite_schema "
+                         "WHERE type <> 'trigger' AND name = 'states' COLLATE NOCASE");
+    switch (table.Step()) {
+        case sql::Statement::Failed:
+            return std::nullopt;
+        case sql::Statement::Done:
+            return StatesTable::None;
+        default:
+            return table.Text(0) == QLatin1String("table") &&
+                           table.TextBytes(1) == "CREATE TABLE " + QByteArray(kStatesTable)
+                       ? StatesTable::Ours
+                       : StatesTable::Foreign;
+    }
+}
+
+// The state table as the file has it now: another program may have made or dropped one meanwhile,
+// which the schema's version, read from the file's first page, tells without reading the schema.
+// Under another program's lock it is taken to be as it was, without waiting: the call's own
+// statement waits for the lock.
+HistoryRepository::State::StatesTable HistoryRepository::State::StatesNow() {
+    db.SetBusyTimeout(0);
+    {
+        sql::Statement version(db, "PRAGMA schema_version");
+        const bool changed = version.Step() == sql::Statement::Row && version.Int64(0) != schemaVersion;
+        if (const auto found = changed ? FindStates() : std::nullopt) {
+            if (*found == StatesTable::Foreign && states != StatesTable::Foreign)
+                LogUnkept(QStringLiteral(
+                    "the file's table states is not the program's: states are kept for this run only"));
+            schemaVersion = version.Int64(0);
+            states = *found;
+        }
+    }
+    db.SetBusyTimeout(waitMs);
+    return states;
+}
+
+// Without logging: KeepState logs the first failure of a run only.
+HistoryResult<> HistoryRepository::State::WriteState(const ParcelKey& parcel, const ParcelState& state) {
+    const StatesTable table = StatesNow();
+    const auto foreign = [] {
+        return HistoryError{
+            HistoryError::Kind::Failed,
+            QStringLiteral("keeping a parcel's state: the file's table states is not the program's"),
+            {}};
+    };
+    if (table == StatesTable::Foreign) return foreign();
+    // A table made here comes into the file with the first state or not at all.
+    sql::Transaction transaction(db);
+    if (!transaction.Began()) return Refusal("keeping a parcel's state");
+    if (table == StatesTable::None) {
+        if (!db.Exec("CREATE TABLE IF NOT EXISTS " + QByteArray(kStatesTable)))
+            return Refusal("making the table of states");
+        // Another program may have made one of its own since the schema was read.
+        const auto made = FindStates();
+        if (!made) return Refusal("making the table of states");
+        if (*made != StatesTable::Ours) return foreign();
+    }
+    sql::Statement insert(
+        db,
+        "INSERT INTO states(\"公司代码\", \"快递单号\", \"状态\", \"最新时间\", \"最新进度\", "
+        "\"检查时间\") SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM records "
+        "WHERE \"公司代码\" = ?1 COLLATE BINARY AND \"快递单号\" = ?2 COLLATE BINARY) "
+        "ON CONFLICT(\"公司代码\", \"快递单号\") DO UPDATE SET \"状态\" = excluded.\"状态\", "
+        "\"最新时间\" = excluded.\"最新时间\", \"最新进度\" = excluded.\"最新进度\", "
+        "\"检查时间\" = excluded.\"检查时间\"");
+    int index = 0;
+    for (const QString* text :
+         {&parcel.companyCode, &parcel.number, &state.state, &state.latestTime, &state.latestStep})
+        insert.BindText(++index, *text);
+    insert.BindInt64(6, state.checkedAt);
+    if (insert.Step() != sql::Statement::Done) return Refusal("keeping a parcel's state");
+    // No record holds the parcel: the transaction's end undoes a table made for it.
+    if (db.Changes() == 0) return Done{};
+    if (!transaction.Commit()) return Refusal("keeping a parcel's state");
+    states = StatesTable::Ours;
+    return Done{};
+}
+
 HistoryRepository::HistoryRepository() : state_(std::make_unique<State>()) {}
 HistoryRepository::~HistoryRepository() = default;
 
@@ -226,6 +358,10 @@ bool HistoryRepository::Create(const QString& path) {
 HistoryResult<QList<qint64>> HistoryRepository::Open(const QString& path) {
     State& s = *state_;
     s.db.Close();
+    s.states = State::StatesTable::None;
+    s.schemaVersion = -1;
+    s.unkept.clear();
+    s.unkeptLogged = false;
     const QFileInfo file(path);
     if (!file.exists()) return s.Fail(QStringLiteral("opening %1: no such file").arg(path));
     if (!file.isFile()) return s.Fail(QStringLiteral("opening %1: not a file").arg(path));
@@ -245,7 +381,11 @@ HistoryResult<QList<qint64>> HistoryRepository::Open(const QString& path) {
         return *refused;
     }
     HistoryResult<QList<qint64>> keys = s.Number();
-    if (!keys) s.db.Close();
+    if (!keys) {
+        s.db.Close();
+        return keys;
+    }
+    s.StatesNow();
     return keys;
 }
 
@@ -264,16 +404,24 @@ HistoryResult<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, 
     if (const auto error = s.NotOpen()) return *error;
     s.Wait(wait);
     const bool shown = shownCharacters >= 0;
+    const bool joined = s.StatesNow() == State::StatesTable::Ours;
+    const auto text = [shown](const QByteArray& field) {
+        return shown ? "substr(" + field + ", 1, ?2)" : field;
+    };
     // typeof() is answered from the record's header, without reading the value.
     QByteArray sql = "SELECT ";
     for (const char* name : kTextColumns) {
-        sql += "typeof(" + Quoted(name) + "), " +
-               (shown ? "substr(" + Quoted(name) + ", 1, ?2)" : Quoted(name)) + ", ";
+        const QByteArray field = "records." + Quoted(name);
+        sql += "typeof(" + field + "), " + text(field) + ", ";
     }
     // The number's bytes in the file's own encoding, which no conversion to text and back keeps
     // for every stored text (an unpaired surrogate in a UTF-16 file).
-    sql += shown ? QByteArray("NULL") : "CAST(" + QByteArray(kNumberColumn) + " AS BLOB)";
-    sql += " FROM records WHERE " + s.rowid + " = ?1";
+    sql += shown ? QByteArray("NULL") : "CAST(records." + QByteArray(kNumberColumn) + " AS BLOB)";
+    for (const char* name : {"状态", "最新时间", "最新进度"})
+        sql += ", " + (joined ? text("states." + Quoted(name)) : QByteArray("NULL"));
+    sql += joined ? ", states.\"检查时间\" FROM records LEFT JOIN states ON " + QByteArray(kStateOfRecord)
+                  : QByteArray(", NULL FROM records");
+    sql += " WHERE records." + s.rowid + " = ?1";
     sql::Statement select(s.db, sql);
     select.BindInt64(1, key);
     if (shown) select.BindInt64(2, qint64{shownCharacters} + 1);
@@ -303,7 +451,19 @@ HistoryResult<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, 
         }
         texts[i] = select.Text(2 * i + 1);
     }
-    return HistoryRecord{key, texts[0], texts[1], texts[2], texts[3], texts[4], select.Blob(2 * kTexts)};
+    HistoryRecord record{key, texts[0], texts[1], texts[2], texts[3], texts[4], select.Blob(2 * kTexts)};
+    if (constexpr int kState = 2 * kTexts + 1; select.TypeAt(kState) != sql::Type::Null) {
+        record.state = ParcelState{select.Text(kState), select.Text(kState + 1), select.Text(kState + 2),
+                                   select.Int64(kState + 3)};
+    }
+    // A code or number read short for showing may be cut: no state of this run is matched to it.
+    const bool whole =
+        !shown || (record.companyCode.size() <= shownCharacters && record.number.size() <= shownCharacters);
+    if (const auto unkept = s.unkept.find({record.companyCode, record.number});
+        whole && unkept != s.unkept.end()) {
+        record.state = shown ? Capped(unkept->second, qsizetype{shownCharacters} + 1) : unkept->second;
+    }
+    return record;
 }
 
 HistoryResult<bool> HistoryRepository::Contains(const QString& number) {
@@ -350,11 +510,23 @@ HistoryResult<> HistoryRepository::Remove(const HistoryRecord& record) {
     State& s = *state_;
     if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
+    const bool states = s.StatesNow() == State::StatesTable::Ours;
     // The delete and the records behind it moved down by one are one change on the disk: in a file
     // numbered 1..N, as the program keeps it, that is the whole renumbering, without the cost of
     // numbering every record afresh. Ids some other tool left wrong are found by the next Renumber.
     sql::Transaction transaction(s.db);
     if (!transaction.Began()) return s.Refused("removing a record");
+    if (states) {
+        // The parcel's state, found by its key, goes when no other record holds the parcel: the
+        // records are scanned only when there is such a state.
+        sql::Statement orphan(
+            s.db, "DELETE FROM states WHERE \"公司代码\" = (SELECT \"公司代码\" FROM records WHERE " +
+                      s.rowid + " = ?1) AND \"快递单号\" = (SELECT \"快递单号\" FROM records WHERE " +
+                      s.rowid + " = ?1) AND NOT EXISTS (SELECT 1 FROM records WHERE " + s.rowid +
+                      " IS NOT ?1 AND " + kStateOfRecord + ")");
+        orphan.BindInt64(1, record.key);
+        if (orphan.Step() != sql::Statement::Done) return s.Refused("removing a record's state");
+    }
     sql::Statement remove(s.db, "DELETE FROM records WHERE " + s.rowid + " = ?1 AND CAST(" +
                                     QByteArray(kNumberColumn) + " AS BLOB) IS ?2");
     remove.BindInt64(1, record.key);
@@ -368,6 +540,15 @@ HistoryResult<> HistoryRepository::Remove(const HistoryRecord& record) {
     sql::Statement shift(s.db, "UPDATE records SET \"id\" = \"id\" - 1 WHERE " + s.rowid + " > ?1");
     shift.BindInt64(1, record.key);
     if (shift.Step() != sql::Statement::Done || !transaction.Commit()) return s.Refused("removing a record");
+    if (const auto unkept = s.unkept.find({record.companyCode, record.number}); unkept != s.unkept.end()) {
+        sql::Statement held(
+            s.db,
+            "SELECT 1 FROM records WHERE \"公司代码\" = ?1 COLLATE BINARY AND \"快递单号\" = ?2 "
+            "COLLATE BINARY LIMIT 1");
+        held.BindText(1, record.companyCode);
+        held.BindText(2, record.number);
+        if (held.Step() == sql::Statement::Done) s.unkept.erase(unkept);
+    }
     return Done{};
 }
 
@@ -375,8 +556,75 @@ HistoryResult<> HistoryRepository::Clear() {
     State& s = *state_;
     if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
-    if (!s.db.Exec("DELETE FROM records")) return s.Refused("deleting every record");
+    const bool states = s.StatesNow() == State::StatesTable::Ours;
+    sql::Transaction transaction(s.db);
+    if (!transaction.Began() || !s.db.Exec("DELETE FROM records") ||
+        (states && !s.db.Exec("DELETE FROM states")) || !transaction.Commit())
+        return s.Refused("deleting every record");
+    s.unkept.clear();
     return Done{};
+}
+
+HistoryResult<> HistoryRepository::KeepState(const ParcelKey& parcel, const ParcelState& state) {
+    State& s = *state_;
+    if (const auto error = s.NotOpen()) return *error;
+    s.Wait(LockWait::Action);
+    const ParcelState kept = Capped(state, kLongestStateText);
+    const State::Parcel key{parcel.companyCode, parcel.number};
+    auto written = s.WriteState(parcel, kept);
+    if (written) {
+        s.unkept.erase(key);
+    } else {
+        s.unkept[key] = kept;
+        s.LogUnkept(written.Error().reason);
+    }
+    return written;
+}
+
+HistoryResult<QList<ParcelKey>> HistoryRepository::DueForCheck(const QStringList& settled,
+                                                               qint64 checkedBefore) {
+    State& s = *state_;
+    if (const auto error = s.NotOpen()) return *error;
+    s.Wait(LockWait::Action);
+    // Whether the file's state calls for a check; every record at once, in one pass with its state.
+    QByteArray due = "1";
+    QByteArray sql = "SELECT records.\"公司代码\", records.\"快递单号\", ";
+    if (s.StatesNow() == State::StatesTable::Ours) {
+        due = "(states.\"状态\" IS NULL OR (states.\"检查时间\" < ?1";
+        for (qsizetype i = 0; i < settled.size(); ++i)
+            due += (i == 0 ? " AND states.\"状态\" NOT IN (?" : ", ?") + QByteArray::number(i + 3);
+        due += settled.isEmpty() ? "))" : ")))";
+        sql += due + " FROM records LEFT JOIN states ON " + kStateOfRecord;
+    } else {
+        sql += due + " FROM records";
+    }
+    // A state kept for this run only outweighs the file's: then every record comes back (?2).
+    sql +=
+        " WHERE typeof(records.\"公司代码\") = 'text' AND records.\"公司代码\" <> '' COLLATE BINARY"
+        " AND typeof(records.\"快递单号\") = 'text' AND records.\"快递单号\" <> '' COLLATE BINARY"
+        " AND (?2 OR " +
+        due + ") ORDER BY records." + s.rowid;
+    sql::Statement select(s.db, sql);
+    select.BindInt64(1, checkedBefore);
+    select.BindInt64(2, s.unkept.empty() ? 0 : 1);
+    for (qsizetype i = 0; i < settled.size(); ++i) select.BindText(static_cast<int>(i) + 3, settled.at(i));
+    QList<ParcelKey> parcels;
+    QSet<State::Parcel> listed;
+    sql::Statement::Result step;
+    while ((step = select.Step()) == sql::Statement::Row) {
+        State::Parcel parcel{select.Text(0), select.Text(1)};
+        bool isDue = select.Int64(2) != 0;
+        if (const auto unkept = s.unkept.find(parcel); unkept != s.unkept.end()) {
+            isDue = !settled.contains(unkept->second.state) && unkept->second.checkedAt < checkedBefore;
+        }
+        // Every record holding a parcel has its state: the first of them decides.
+        if (isDue && !listed.contains(parcel)) {
+            listed.insert(parcel);
+            parcels.append({parcel.first, parcel.second});
+        }
+    }
+    if (step == sql::Statement::Failed) return s.Refused("listing the parcels to check");
+    return parcels;
 }
 
 }  // namespace yjx

@@ -1,12 +1,14 @@
-// History.dat: the one table `records`, one row a kept query, record n the n-th row in rowid order.
-// The program keeps nothing else in the file.
+// History.dat: the table `records`, one row a kept query, record n the n-th row in rowid order, and
+// beside it the table `states`, each saved parcel's last known state, made when a state is first kept.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -17,6 +19,20 @@ namespace yjx {
 inline constexpr char kHistoryFileName[] = "History.dat";
 // Far beyond any real remark, in GBK bytes; a longer one is refused rather than cut.
 inline constexpr qsizetype kLongestRemark = 1024;
+
+// A parcel's last known state, as the list shows it.
+struct ParcelState {
+    QString state;         // in the program's words: "已签收", "运输中"…
+    QString latestTime;    // the latest step's time, as the service wrote it
+    QString latestStep;    // the latest step's description
+    qint64 checkedAt = 0;  // when the answer came: seconds since 1970-01-01 UTC
+};
+
+// A parcel as the service is asked about it: a saved record's company code and number.
+struct ParcelKey {
+    QString companyCode;
+    QString number;
+};
 
 // One kept query. Its fields are the columns `备注名称`, `公司名称`, `公司代码`, `快递单号` and `查询时间`.
 struct HistoryRecord {
@@ -29,6 +45,7 @@ struct HistoryRecord {
     // The number's bytes exactly as the file holds them, in the file's own text encoding: what a
     // delete matches, whatever the text holds. Null when the file holds NULL there.
     QByteArray storedNumber = {};
+    std::optional<ParcelState> state = {};  // the parcel's last known state; none when never checked
 };
 
 // How long a call waits for another program that holds the file's lock.
@@ -94,7 +111,8 @@ public:
     // `records` table that lacks one of the six fields, declares one with an unfitting type (`id`
     // numeric, the others text), makes `id` the row key, or has no rowid; Locked when another
     // program held the file's lock for longer than an action waits. Other columns are the file's own
-    // and are left alone.
+    // and are left alone, and so is a `states` that is not the program's table: states are then
+    // kept for this run only.
     HistoryResult<QList<qint64>> Open(const QString& path);
     bool IsOpen() const;
 
@@ -103,9 +121,10 @@ public:
     // Gives the keys even when the numbers could not be written (a read-only file, another program
     // writing): that is logged and left to the next time.
     HistoryResult<QList<qint64>> Renumber();
-    // The record with this key; Gone when there is none. With `shownCharacters`, each text holds at
-    // most that many characters plus one, so that a repaint never converts or keeps a huge stored
-    // text whole; storedNumber is then null.
+    // The record with this key, with the state of its company code and number; Gone when there is
+    // none. With `shownCharacters`, each text, the state's too, holds at most that many characters
+    // plus one, so that a repaint never converts or keeps a huge stored text whole; storedNumber is
+    // then null.
     HistoryResult<HistoryRecord> Read(qint64 key, LockWait wait, int shownCharacters = -1);
     // Whether a record holds exactly this number.
     HistoryResult<bool> Contains(const QString& number);
@@ -113,9 +132,23 @@ public:
     // leaving the file's own columns to their defaults.
     HistoryResult<AddedRecord> Add(const HistoryRecord& record);
     // Removes the record with record.key while its number still holds record.storedNumber; Gone
-    // when it is not there as it was read.
+    // when it is not there as it was read. The state of its company code and number goes with it
+    // when no other record holds them.
     HistoryResult<> Remove(const HistoryRecord& record);
+    // Removes every record and every state.
     HistoryResult<> Clear();
+
+    // Keeps the state of the parcel with this company code and number for the records that hold them;
+    // nothing is written when no record does (returns Done). Creates the state table when first needed.
+    // When the file cannot take it (read-only, locked past an action's wait, full), the state is kept
+    // for this run instead and the error is returned (Failed or Locked); only the first such failure
+    // in a run is logged.
+    HistoryResult<> KeepState(const ParcelKey& parcel, const ParcelState& state);
+    // The saved parcels to ask about again: each company code and number once, in the order of the
+    // first record holding them, whose state is none (never checked), or is none of `settled` and was
+    // checked before `checkedBefore` (seconds since 1970 UTC). Records whose code or number is empty
+    // or NULL are left out.
+    HistoryResult<QList<ParcelKey>> DueForCheck(const QStringList& settled, qint64 checkedBefore);
 
 private:
     struct State;
