@@ -19,12 +19,12 @@ set(folders
 # crosses between them goes through the window. Each page's files have a layer of their own; the
 # other files of the folder (the window and what it alone uses) keep the folder's.
 set(allowed_query_page
-  "ui/query_page.h;ui/steps_model.h;tracking;platform/widgets;platform/http;platform/text")
+  "ui/query_page.h;ui/steps_model.h;ui/tracking_number.h;tracking;platform/widgets;platform/http;platform/text")
 set(allowed_history_page
-  "ui/history_page.h;ui/history_model.h;history;platform/store;platform/widgets;platform/text")
+  "ui/history_page.h;ui/history_model.h;ui/parcel_refresh.h;ui/tracking_number.h;history;tracking;platform/store;platform/widgets;platform/http;platform/text")
 set(files
   "ui/query_page=query_page" "ui/steps_model=query_page"
-  "ui/history_page=history_page" "ui/history_model=history_page")
+  "ui/history_page=history_page" "ui/history_model=history_page" "ui/parcel_refresh=history_page")
 
 set(failures "")
 foreach(entry IN LISTS folders)

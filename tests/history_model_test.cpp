@@ -57,17 +57,19 @@ TEST_F(HistoryModelTest, ListsEveryRecordNumberedFromOneWithItsFields) {
     model_.Refresh();
     EXPECT_EQ(resets.count(), 1);
     ASSERT_EQ(model_.rowCount(), 3);
-    ASSERT_EQ(model_.columnCount(), 5);
-    EXPECT_EQ(Row(0), "1|一|EA111111111CN|EMS快递|2013年6月9日");
-    EXPECT_EQ(Row(1), "2|二|222222222222|顺丰快递|2013年6月9日14时30分");
-    EXPECT_EQ(Row(2), "3|三|1Z3333333333|UPS|2013年6月9日8时");
+    ASSERT_EQ(model_.columnCount(), 6);
+    // Never checked: no state.
+    EXPECT_EQ(Row(0), "1|一|EA111111111CN|EMS快递|2013年6月9日|");
+    EXPECT_EQ(Row(1), "2|二|222222222222|顺丰快递|2013年6月9日14时30分|");
+    EXPECT_EQ(Row(2), "3|三|1Z3333333333|UPS|2013年6月9日8时|");
     EXPECT_EQ(QuerySql(path_, "SELECT group_concat(id) FROM records"), "1,2,3");
 
     std::vector<std::string> headings;
-    for (int column = 0; column < 5; ++column)
+    for (int column = 0; column < 6; ++column)
         headings.push_back(
             model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
-    EXPECT_EQ(headings, (std::vector<std::string>{"id", "备注名称", "快递单号", "快递公司", "查询时间"}));
+    EXPECT_EQ(headings,
+              (std::vector<std::string>{"id", "备注名称", "快递单号", "快递公司", "查询时间", "状态"}));
     EXPECT_FALSE(model_.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
     EXPECT_FALSE(model_.index(3, 0).isValid());
     EXPECT_EQ(model_.rowCount(model_.index(0, 0)), 0);  // a table: no row has rows under it
@@ -88,7 +90,7 @@ TEST_F(HistoryModelTest, RowsCountFromOneEvenWhereTheNumberingCannotBeWritten) {
     ASSERT_TRUE(opened);
     model_.Refresh();
     ASSERT_EQ(model_.rowCount(), 2);
-    EXPECT_EQ(Row(0), "1|二|222222222222|顺丰快递|2013年6月9日14时30分");
+    EXPECT_EQ(Row(0), "1|二|222222222222|顺丰快递|2013年6月9日14时30分|");
     EXPECT_EQ(Cell(1, 0), "2");
     EXPECT_EQ(QuerySql(path_, "SELECT group_concat(id) FROM records"), "8,9");
 }
@@ -113,11 +115,11 @@ TEST_F(HistoryModelTest, ARowKeepsItsRecordWhileOtherProgramsChangeTheFile) {
     EXPECT_EQ(Cell(1, 2), "222222222222");
     EXPECT_EQ(Cell(1, 0), "2");
     // A row whose record has gone shows empty.
-    EXPECT_EQ(Row(0), "1||||");
+    EXPECT_EQ(Row(0), "1|||||");
 
     model_.Refresh();
     ASSERT_EQ(model_.rowCount(), 2);
-    EXPECT_EQ(Row(0), "1|二|222222222222|顺丰快递|2013年6月9日14时30分");
+    EXPECT_EQ(Row(0), "1|二|222222222222|顺丰快递|2013年6月9日14时30分|");
     EXPECT_EQ(Cell(1, 1), "三");
     // What was shown is read again after a refresh.
     RunSql(path_, "UPDATE records SET 备注名称 = '改了' WHERE rowid = 3");
@@ -130,20 +132,20 @@ TEST_F(HistoryModelTest, ARowThatCannotBeReadNowShowsEmptyAndIsReadAgainLater) {
     RunSql(path_, "UPDATE records SET 公司代码 = x'00ff' WHERE rowid = 3");
     ASSERT_TRUE(Open());
     model_.Refresh();
-    EXPECT_EQ(Row(2), "3||||");  // a field of the wrong kind
+    EXPECT_EQ(Row(2), "3|||||");  // a field of the wrong kind
     {
         test::LockedFile lock(path_);
-        EXPECT_EQ(Row(0), "1||||");
+        EXPECT_EQ(Row(0), "1|||||");
         // Still locked when the list is refreshed: the rows stay.
         model_.Refresh();
         EXPECT_EQ(model_.rowCount(), 3);
-        EXPECT_EQ(Row(1), "2||||");
+        EXPECT_EQ(Row(1), "2|||||");
     }
     QCoreApplication::processEvents();  // the next repaint
-    EXPECT_EQ(Row(0), "1|一|EA111111111CN|EMS快递|2013年6月9日");
+    EXPECT_EQ(Row(0), "1|一|EA111111111CN|EMS快递|2013年6月9日|");
     RunSql(path_, "UPDATE records SET 公司代码 = 'ups' WHERE rowid = 3");
     QCoreApplication::processEvents();
-    EXPECT_EQ(Row(2), "3|三|1Z3333333333|UPS|2013年6月9日8时");
+    EXPECT_EQ(Row(2), "3|三|1Z3333333333|UPS|2013年6月9日8时|");
 }
 
 TEST_F(HistoryModelTest, WithoutAFileThereAreNoRows) {
@@ -168,7 +170,7 @@ TEST_F(HistoryModelTest, SavesAndDeletesAreListedRenumberedAfterARefresh) {
     EXPECT_TRUE(repo_.Remove(*second));
     model_.Refresh();
     ASSERT_EQ(model_.rowCount(), 3);
-    EXPECT_EQ(Row(2), "3|四|ZT1|中通快递|t");
+    EXPECT_EQ(Row(2), "3|四|ZT1|中通快递|t|");
     EXPECT_EQ(QuerySql(path_, "SELECT group_concat(id) FROM (SELECT id FROM records ORDER BY rowid)"),
               "1,2,3");
     EXPECT_TRUE(repo_.Clear());
@@ -198,7 +200,7 @@ TEST_F(HistoryModelTest, ASavedRecordIsAddedAsARowOrTheListIsMadeAnew) {
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(model_.rowCount(), 4);
-    EXPECT_EQ(Row(3), "4|新|EA4|EMS快递|t");
+    EXPECT_EQ(Row(3), "4|新|EA4|EMS快递|t|");
 
     RunSql(path_, "INSERT INTO records VALUES(5, '别的程序', 'UPS', 'ups', '1Z5', 't')");
     const auto second = repo_.Add(record("EA6"));
@@ -207,8 +209,8 @@ TEST_F(HistoryModelTest, ASavedRecordIsAddedAsARowOrTheListIsMadeAnew) {
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(resets.count(), 1);
     ASSERT_EQ(model_.rowCount(), 6);
-    EXPECT_EQ(Row(4), "5|别的程序|1Z5|UPS|t");
-    EXPECT_EQ(Row(5), "6|新|EA6|EMS快递|t");
+    EXPECT_EQ(Row(4), "5|别的程序|1Z5|UPS|t|");
+    EXPECT_EQ(Row(5), "6|新|EA6|EMS快递|t|");
 }
 
 }  // namespace

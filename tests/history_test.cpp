@@ -86,7 +86,8 @@ TEST_F(HistoryTest, ANewNumberIsSavedAsTheLastRecordAndListed) {
               "4|妈妈的包裹|中通快递|zhongtong|ZT123456|2013年6月9日6时9分37秒");
     const auto rows = Rows(*window->historyPage->historyList);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows.back(), "4|妈妈的包裹|ZT123456|中通快递|2013年6月9日6时9分37秒");
+    // With the state its query found.
+    EXPECT_EQ(rows.back(), "4|妈妈的包裹|ZT123456|中通快递|2013年6月9日6时9分37秒|已签收");
     EXPECT_EQ(window->queryPage->resultList->RowCount(), 1);
 }
 
@@ -245,7 +246,8 @@ TEST_F(HistoryTest, TheMenuShowsOnlyOverASelectedRow) {
     watchForMenu();
     window->historyPage->ShowHistoryMenu();
     EXPECT_EQ(popups, 1);
-    EXPECT_EQ(shownItems, (QStringList{QStringLiteral("删除该记录"), QStringLiteral("全部删除")}));
+    EXPECT_EQ(shownItems, (QStringList{QStringLiteral("删除该记录"), QStringLiteral("全部删除"),
+                                       QStringLiteral("全部刷新")}));
 }
 
 TEST_F(HistoryTest, DeletingTheMiddleRecordKeepsTheOthersInOrderRenumbered) {
@@ -267,8 +269,8 @@ TEST_F(HistoryTest, DeletingTheMiddleRecordKeepsTheOthersInOrderRenumbered) {
     EXPECT_EQ(Column("id"), "1,2");
     EXPECT_EQ(Column("快递单号"), "EA111111111CN,1Z3333333333");
     EXPECT_EQ(Rows(*window->historyPage->historyList),
-              (std::vector<std::string>{"1|一|EA111111111CN|EMS快递|2013年6月9日",
-                                        "2|三|1Z3333333333|UPS|2013年6月9日"}));
+              (std::vector<std::string>{"1|一|EA111111111CN|EMS快递|2013年6月9日|",
+                                        "2|三|1Z3333333333|UPS|2013年6月9日|"}));
     EXPECT_EQ(window->historyPage->historyList->SelectedRow(), -1);
 }
 
@@ -323,9 +325,9 @@ TEST_F(HistoryTest, AReadOnlyHistoryReportsEveryChangeAsFailed) {
     EXPECT_TRUE(dialogs.shown.empty());
     window->tabs->setCurrentIndex(1);
     EXPECT_EQ(Rows(*window->historyPage->historyList),
-              (std::vector<std::string>{"1|一|EA111111111CN|EMS快递|2013年6月9日",
-                                        "2|二|222222222222|顺丰快递|2013年6月9日",
-                                        "3|三|1Z3333333333|UPS|2013年6月9日"}));
+              (std::vector<std::string>{"1|一|EA111111111CN|EMS快递|2013年6月9日|",
+                                        "2|二|222222222222|顺丰快递|2013年6月9日|",
+                                        "3|三|1Z3333333333|UPS|2013年6月9日|"}));
 
     dialogs.answers = {Answer::Yes};
     dialogs.inputs = {QStringLiteral("备注")};
@@ -509,7 +511,7 @@ TEST_F(HistoryFileTest, SavesFillFieldsByNameWhateverTheFilesColumns) {
                       c.extra);
         }
         EXPECT_EQ(Rows(*window->historyPage->historyList).back(),
-                  "2|妈妈的包裹|EA123456789CN|EMS快递|2013年6月9日6时9分37秒");
+                  "2|妈妈的包裹|EA123456789CN|EMS快递|2013年6月9日6时9分37秒|已签收");
     }
 }
 
@@ -833,7 +835,7 @@ TEST_F(HistoryFileTest, AHistoryStillLockedFailsTheActionAndIsTriedAgainLater) {
               (std::vector<std::string>{"是否保存该单号记录", "保存EMS快递EA123456789CN成功!"}));
     EXPECT_EQ(Column("id"), "1,2,3,4");
     EXPECT_EQ(Rows(*window->historyPage->historyList).back(),
-              "4|备注|EA123456789CN|EMS快递|2013年6月9日6时9分37秒");
+              "4|备注|EA123456789CN|EMS快递|2013年6月9日6时9分37秒|");
 }
 
 // Found damaged once the lock has gone: said once, as at start.

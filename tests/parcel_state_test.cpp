@@ -58,9 +58,9 @@ TEST(ParcelState, TheRuleReadsTheFirstStateTheStepNames) {
 
 TEST(ParcelState, OnlyASignedOrASignedReturnedParcelIsSettled) {
     for (const QString& state : {u"已签收"_s, u"退签"_s})
-        EXPECT_TRUE(IsSettled(state)) << state.toStdString();
+        EXPECT_TRUE(SettledStates().contains(state)) << state.toStdString();
     for (const QString& state : {u"拒签"_s, u"退回"_s, u"派件中"_s, u"运输中"_s, u"疑难"_s, u"签收"_s, u""_s})
-        EXPECT_FALSE(IsSettled(state)) << state.toStdString();
+        EXPECT_FALSE(SettledStates().contains(state)) << state.toStdString();
 }
 
 // Every code each service documents, and the ones next to them that it does not.

@@ -229,14 +229,15 @@ TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {
                             Column{window.historyPage->historyList, 1, "备注名称", 100},
                             Column{window.historyPage->historyList, 2, "快递单号", 120},
                             Column{window.historyPage->historyList, 3, "快递公司", 100},
-                            Column{window.historyPage->historyList, 4, "查询时间", 120}}) {
+                            Column{window.historyPage->historyList, 4, "查询时间", 120},
+                            Column{window.historyPage->historyList, 5, "状态", 60}}) {
         SCOPED_TRACE(c.heading);
         EXPECT_EQ(c.list->model()->headerData(c.column, Qt::Horizontal).toString(),
                   QString::fromUtf8(c.heading));
         EXPECT_EQ(c.list->horizontalHeader()->sectionSize(c.column), c.width);
     }
     EXPECT_EQ(window.queryPage->resultList->model()->columnCount(), 2);
-    EXPECT_EQ(window.historyPage->historyList->model()->columnCount(), 5);
+    EXPECT_EQ(window.historyPage->historyList->model()->columnCount(), 6);
     EXPECT_EQ(window.historyPage->historyList->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(window.historyPage->historyList->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(window.historyPage->historyList->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -246,13 +247,16 @@ TEST_F(WindowTest, ListsHaveTheirColumnsAndTheStatusBarItsPanels) {
     EXPECT_EQ(window.authorPanel->text(), QStringLiteral("BY:Kestrowe"));
 
     EXPECT_EQ(window.historyPage->historyMenu->title(), QStringLiteral("菜单"));
-    ASSERT_EQ(window.historyPage->historyMenu->actions().size(), 2);
+    ASSERT_EQ(window.historyPage->historyMenu->actions().size(), 3);
     EXPECT_EQ(window.historyPage->historyMenu->actions()[0]->text(), QStringLiteral("删除该记录"));
     EXPECT_EQ(window.historyPage->historyMenu->actions()[1]->text(), QStringLiteral("全部删除"));
+    EXPECT_EQ(window.historyPage->historyMenu->actions()[2]->text(), QStringLiteral("全部刷新"));
+    // Only the refresh has a key: F5, as in every program that refreshes a list.
     for (QAction* item : window.historyPage->historyMenu->actions()) {
         EXPECT_TRUE(item->isEnabled());
         EXPECT_FALSE(item->isChecked());
-        EXPECT_TRUE(item->shortcut().isEmpty());
+        EXPECT_EQ(item->shortcut(),
+                  item == window.historyPage->refreshAction ? QKeySequence(Qt::Key_F5) : QKeySequence());
     }
 }
 
@@ -535,12 +539,13 @@ TEST_F(WindowTest, ScreenReadersHearTheWindowAndEachControlByItsLabel) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(heard(c.object), std::make_pair(c.role, std::string(c.name)));
     }
-    // The popup menu's two items are there to be reached.
+    // The popup menu's three items are there to be reached.
     QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(window->historyPage->historyMenu);
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->childCount(), 2);
+    ASSERT_EQ(menu->childCount(), 3);
     EXPECT_EQ(menu->child(0)->text(QAccessible::Name), QStringLiteral("删除该记录"));
     EXPECT_EQ(menu->child(1)->text(QAccessible::Name), QStringLiteral("全部删除"));
+    EXPECT_EQ(menu->child(2)->text(QAccessible::Name), QStringLiteral("全部刷新"));
 }
 
 }  // namespace

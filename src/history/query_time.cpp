@@ -4,11 +4,22 @@
 
 namespace yjx {
 
-LocalTime CurrentLocalTime() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
+namespace {
+
+LocalTime LocalTimeOf(const QDateTime& when) {
+    const QDate d = when.date();
+    const QTime t = when.time();
     return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+}  // namespace
+
+LocalTime CurrentLocalTime() {
+    return LocalTimeOf(QDateTime::currentDateTime());
+}
+
+LocalTime LocalTimeOf(qint64 unixSeconds) {
+    return LocalTimeOf(QDateTime::fromSecsSinceEpoch(unixSeconds));
 }
 
 QString FormatQueryTime(const LocalTime& t) {

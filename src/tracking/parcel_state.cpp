@@ -80,8 +80,9 @@ QString StateOfStep(const QString& description) {
     return QStringLiteral("运输中");
 }
 
-bool IsSettled(const QString& state) {
-    return state == u"已签收" || state == u"退签";
+const QStringList& SettledStates() {
+    static const QStringList settled = {QStringLiteral("已签收"), QStringLiteral("退签")};
+    return settled;
 }
 
 QString Kuaidi100State(const QJsonValue& state) {

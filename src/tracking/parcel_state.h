@@ -4,15 +4,16 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 namespace yjx {
 
 // What a step's text says of the parcel; "运输中" for a text that names none of the states.
 QString StateOfStep(const QString& description);
 
-// Whether the parcel is done with: signed for ("已签收") or sent back signed for ("退签"). Nothing
-// more will happen to it, so it need not be asked about again.
-bool IsSettled(const QString& state);
+// The states of a parcel that is done with: signed for ("已签收") or sent back signed for ("退签").
+// Nothing more will happen to it, so it need not be asked about again.
+const QStringList& SettledStates();
 
 // 快递100's `state` (a number, or a string holding one) in the program's words; empty for a missing
 // or unknown code.

@@ -13,16 +13,17 @@ namespace yjx {
 
 class HistoryModel final : public QAbstractTableModel {
 public:
-    // The list's columns, headed "id", "备注名称", "快递单号", "快递公司", "查询时间".
-    enum class Column { Id, Remark, Number, Company, QueryTime };
-    static constexpr int kColumnCount = 5;
+    // The list's columns, headed "id", "备注名称", "快递单号", "快递公司", "查询时间", "状态".
+    enum class Column { Id, Remark, Number, Company, QueryTime, State };
+    static constexpr int kColumnCount = 6;
 
     explicit HistoryModel(HistoryRepository& repository, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
-    // The shown text of a cell (DisplayRole) and of a heading; nothing else, so that no read the
-    // view asks for waits on another program's lock.
+    // The shown text of a cell and of a heading, the parcel's state icon before the id and its
+    // state, latest step and check time as the row's tooltip: all from one read of the record that
+    // never waits on another program's lock.
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
@@ -33,6 +34,8 @@ public:
     // After a save: the new record's row is added when the file holds just the rows listed and it;
     // otherwise (another program changed the file meanwhile) the list is made anew.
     void ShowAdded(const AddedRecord& added);
+    // The parcel's state has changed: the rows of its records that were read show it anew.
+    void StateChanged(const ParcelKey& parcel);
     // The key of the record a row stands for, fixed at the last refresh: a row keeps showing, and
     // acting on, the record the user saw there while other programs change the file. 0 for none.
     qint64 KeyAt(int row) const;

@@ -1,22 +1,34 @@
 #include "ui/history_page.h"
 
+#include <QDateTime>
+
 #include "platform/text/gbk.h"
 #include "platform/text/shown_text.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/widget_setup.h"
+#include "tracking/parcel_state.h"
+#include "ui/tracking_number.h"
 
 namespace yjx {
+namespace {
 
-HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs) : dialogs_(dialogs), model_(repository_) {
+constexpr char kHint[] = "双击记录可进行查询,右击弹出菜单";
+// 快递100 asks that a number be queried at most once in 30 minutes.
+constexpr qint64 kRecheckSeconds = 30 * 60;
+
+}  // namespace
+
+HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracking)
+    : dialogs_(dialogs), model_(repository_), checkClock_([] { return QDateTime::currentSecsSinceEpoch(); }) {
     setObjectName(QStringLiteral("历史记录页"));
     tabs.addTab(this, QStringLiteral("历史记录"));
-    historyList = NamedOnPage(new ReportList(&model_, {50, 100, 120, 100, 120}, this), "超级列表框2", tabs,
-                              QRect(11, 30, 384, 226));
+    historyList = NamedOnPage(new ReportList(&model_, {50, 100, 120, 100, 120, 60}, this), "超级列表框2",
+                              tabs, QRect(11, 30, 384, 226));
     BlackOnWhite(historyList);
     historyList->setAccessibleName(
         QStringLiteral("历史记录"));  // named by its page, as screen readers announce it
     HideSelectionWithoutFocus(historyList);
-    hintLabel = MakeLabel("透明标签3", QStringLiteral("双击记录可进行查询,右击弹出菜单"), this, QRect());
+    hintLabel = MakeLabel("透明标签3", QString::fromUtf8(kHint), this, QRect());
     tabs.PlaceOnPage(hintLabel, QRect(11, 256, 384, 24));
     hintLabel->setFocusPolicy(Qt::NoFocus);
 
@@ -26,11 +38,21 @@ HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs) : dialogs_(dialogs)
     deleteRecordAction->setObjectName(QStringLiteral("删除该记录"));
     deleteAllAction = historyMenu->addAction(QStringLiteral("全部删除"));
     deleteAllAction->setObjectName(QStringLiteral("全部删除"));
+    refreshAction = historyMenu->addAction(QStringLiteral("全部刷新"));
+    refreshAction->setObjectName(QStringLiteral("全部刷新"));
+    // F5 where the list has the focus; the menu shows the key beside the item.
+    refreshAction->setShortcut(Qt::Key_F5);
+    refreshAction->setShortcutContext(Qt::WidgetShortcut);
+    historyList->addAction(refreshAction);
+    parcelRefresh = new ParcelRefresh(tracking, this);
 
     connect(historyList, &ReportList::doubleClickedAnywhere, this, [this] { RequeryFromHistory(); });
     connect(historyList, &ReportList::rightClicked, this, [this] { ShowHistoryMenu(); });
     connect(deleteRecordAction, &QAction::triggered, this, [this] { DeleteHistoryRecord(); });
     connect(deleteAllAction, &QAction::triggered, this, [this] { DeleteAllHistory(); });
+    connect(refreshAction, &QAction::triggered, this, [this] { RefreshAll(); });
+    connect(parcelRefresh, &ParcelRefresh::checked, this, &HistoryPage::Checked);
+    connect(parcelRefresh, &ParcelRefresh::finished, this, [this] { ShowRefreshSummary(false); });
 }
 
 void HistoryPage::OpenHistory() {
@@ -70,6 +92,7 @@ std::optional<HistoryRecord> HistoryPage::ReadSelectedRecord() {
 }
 
 void HistoryPage::RequeryFromHistory() {
+    ClearRefreshSummary();
     if (!Usable() || historyList->SelectedRow() == -1) return;
     // The record behind the row the user picked, read before the wait: whatever happens to the file
     // meanwhile, the query and the number shown afterwards are those of the record the user saw.
@@ -82,10 +105,12 @@ void HistoryPage::RequeryFromHistory() {
 }
 
 void HistoryPage::ShowHistoryMenu() {
+    ClearRefreshSummary();
     if (historyList->SelectedRow() != -1) PopUpMenu(historyMenu);
 }
 
 void HistoryPage::DeleteHistoryRecord() {
+    ClearRefreshSummary();
     if (!Usable() || historyList->SelectedRow() == -1) return;
     // The record is fixed before the question: exactly the one asked about goes, or none.
     const std::optional<HistoryRecord> record = ReadSelectedRecord();
@@ -105,6 +130,7 @@ void HistoryPage::DeleteHistoryRecord() {
 }
 
 void HistoryPage::DeleteAllHistory() {
+    ClearRefreshSummary();
     const bool usable = Usable();
     if (dialogs_.MessageBox(QStringLiteral("你确定删除所有记录?"), MessageKind::Question) == Answer::No)
         return;
@@ -117,6 +143,7 @@ void HistoryPage::DeleteAllHistory() {
 }
 
 void HistoryPage::OfferToSave(const QString& companyName, const QString& companyCode, const QString& number) {
+    ClearRefreshSummary();
     const bool usable = Usable();
     if (usable) {
         const auto held = repository_.Contains(number);
@@ -152,6 +179,79 @@ void HistoryPage::OfferToSave(const QString& companyName, const QString& company
     }
     dialogs_.MessageBox(saved + QStringLiteral("成功!"), MessageKind::Info);
     model_.ShowAdded(*added);
+}
+
+void HistoryPage::RefreshAll() {
+    if (parcelRefresh->Running()) {
+        parcelRefresh->Stop();
+        ShowRefreshSummary(true);
+        return;
+    }
+    ClearRefreshSummary();
+    const bool usable = Usable();
+    HistoryResult<QList<ParcelKey>> due = QList<ParcelKey>{};
+    if (usable) due = repository_.DueForCheck(SettledStates(), checkClock_() - kRecheckSeconds);
+    if ((!usable && store_ == Store::Pending) || !due) {
+        hintLabel->setText(QStringLiteral("刷新失败：历史记录文件暂时无法读取"));
+        summaryShown_ = true;
+        return;
+    }
+    // A number no query may ask about (one another program stored) is left as it is.
+    (*due).removeIf([](const ParcelKey& parcel) { return !TrackingNumberProblem(parcel.number).isEmpty(); });
+    if ((*due).isEmpty()) {
+        hintLabel->setText(QStringLiteral("无需刷新：各单号已签收或在30分钟内查询过"));
+        summaryShown_ = true;
+        return;
+    }
+    count_ = {};
+    parcelRefresh->Start(std::move(*due));
+    hintLabel->setText(QStringLiteral("正在刷新 0/%1…").arg(parcelRefresh->Total()));
+}
+
+void HistoryPage::StopRefresh() {
+    parcelRefresh->Stop();
+}
+
+void HistoryPage::Checked(const ParcelKey& parcel, const TrackingResult& result) {
+    // A failure's reason is in the log already; the parcel keeps the state it had.
+    if (result.Found()) {
+        KeepState(parcel.companyCode, parcel.number, result.state, result.steps.constLast());
+        if (result.state == QStringLiteral("已签收")) ++count_.delivered;
+    } else {
+        ++count_.failed;
+    }
+    hintLabel->setText(
+        QStringLiteral("正在刷新 %1/%2…").arg(parcelRefresh->Answered()).arg(parcelRefresh->Total()));
+}
+
+void HistoryPage::KeepState(const QString& companyCode, const QString& number, const QString& state,
+                            const TrackingStep& latest) {
+    if (!repository_.IsOpen()) return;
+    const ParcelKey parcel{companyCode, number};
+    // When the file cannot take it, the repository keeps it for this run: it is shown all the same.
+    if (!repository_.KeepState(parcel, {state, latest.time, latest.description, checkClock_()}))
+        count_.unkept = true;
+    model_.StateChanged(parcel);
+}
+
+void HistoryPage::ShowRefreshSummary(bool stopped) {
+    QString text = stopped ? QStringLiteral("刷新已停止（%1/%2）：")
+                                 .arg(parcelRefresh->Answered())
+                                 .arg(parcelRefresh->Total())
+                           : QStringLiteral("刷新完成：");
+    text += QStringLiteral("%1 件已签收，%2 件失败").arg(count_.delivered).arg(count_.failed);
+    if (count_.unkept && !unkeptSaid_) {
+        text += QStringLiteral("；状态未能保存");
+        unkeptSaid_ = true;
+    }
+    hintLabel->setText(text);
+    summaryShown_ = true;
+}
+
+void HistoryPage::ClearRefreshSummary() {
+    if (!summaryShown_ || parcelRefresh->Running()) return;
+    hintLabel->setText(QString::fromUtf8(kHint));
+    summaryShown_ = false;
 }
 
 }  // namespace yjx

@@ -1,5 +1,5 @@
-// The page "历史记录": the kept queries, re-run by a double-click, deleted through the popup menu,
-// and the offer to keep a number that a query found.
+// The page "历史记录": the kept queries with their parcels' states, re-run by a double-click, deleted
+// or all refreshed through the popup menu, and the offer to keep a number that a query found.
 #pragma once
 
 #include <QAction>
@@ -13,7 +13,9 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/report_list.h"
 #include "platform/widgets/tab_control.h"
+#include "tracking/tracking_service.h"
 #include "ui/history_model.h"
+#include "ui/parcel_refresh.h"
 
 namespace yjx {
 
@@ -21,7 +23,7 @@ class HistoryPage final : public QWidget {
     Q_OBJECT
 public:
     // Takes its place as the tab control's next page.
-    HistoryPage(TabControl& tabs, Dialogs& dialogs);
+    HistoryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracking);
 
     // Opens History.dat in the current directory and lists it, or says it can't. A file another
     // program keeps locked is no failure: it is opened when the user next acts on the history.
@@ -33,9 +35,19 @@ public:
     void ShowHistoryMenu();
     void DeleteHistoryRecord();
     void DeleteAllHistory();
+    // "全部刷新" and F5: asks about every kept parcel that is neither delivered nor checked in the
+    // last 30 minutes, two at a time, showing the progress below the list; while that runs, stops it.
+    void RefreshAll();
+    // Closing the window: the refresh stops at once, and every state that came is kept.
+    void StopRefresh();
+    // A query found a parcel: the kept records with this company and number take its state.
+    void KeepState(const QString& companyCode, const QString& number, const QString& state,
+                   const TrackingStep& latest);
 
     // Where the time of a saved query comes from; tests set their own.
     void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
+    // Where the time of a check comes from, in seconds since 1970 UTC; tests set their own.
+    void SetCheckClock(std::function<qint64()> clock) { checkClock_ = std::move(clock); }
 
     ReportList* historyList;
     QLabel* hintLabel;
@@ -43,6 +55,8 @@ public:
     QMenu* historyMenu;
     QAction* deleteRecordAction;
     QAction* deleteAllAction;
+    QAction* refreshAction;
+    ParcelRefresh* parcelRefresh;
 
 signals:
     void requeryRequested(const QString& companyName, const QString& companyCode, const QString& number);
@@ -61,12 +75,27 @@ private:
     // The record behind the selected row as the file holds it now; nothing when it is gone or could
     // not be read.
     std::optional<HistoryRecord> ReadSelectedRecord();
+    // A refresh's answer: the state kept and counted.
+    void Checked(const ParcelKey& parcel, const TrackingResult& result);
+    // The hint below the list says how the refresh ended, until the user's next action.
+    void ShowRefreshSummary(bool stopped);
+    void ClearRefreshSummary();
+
+    struct RefreshCount {
+        qsizetype delivered = 0;
+        qsizetype failed = 0;
+        bool unkept = false;  // a state could not be written to the file
+    };
 
     Dialogs& dialogs_;
     HistoryRepository repository_;
     HistoryModel model_;
     Store store_ = Store::Closed;
     std::function<LocalTime()> clock_ = CurrentLocalTime;
+    std::function<qint64()> checkClock_;
+    RefreshCount count_;
+    bool summaryShown_ = false;
+    bool unkeptSaid_ = false;  // that states could not be kept is said once a run
 };
 
 }  // namespace yjx

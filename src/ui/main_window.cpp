@@ -52,8 +52,9 @@ MainWindow::MainWindow(Dialogs& dialogs, TrackingSettings tracking)
     tabs->setTabPosition(QTabWidget::North);
     tabs->setUsesScrollButtons(false);
     queryPage = new QueryPage(*tabs, dialogs_, tracking_);
-    historyPage = new HistoryPage(*tabs, dialogs_);
+    historyPage = new HistoryPage(*tabs, dialogs_, tracking_);
     connect(queryPage, &QueryPage::parcelFound, historyPage, &HistoryPage::OfferToSave);
+    connect(queryPage, &QueryPage::parcelChecked, historyPage, &HistoryPage::KeepState);
     connect(historyPage, &HistoryPage::requeryRequested, queryPage, &QueryPage::Requery);
     connect(queryPage, &QueryPage::requeryShown, tabs, [this] { tabs->setCurrentWidget(queryPage); });
     connect(historyPage, &HistoryPage::historyDamaged, this, [this](const QString& message) {
@@ -91,7 +92,9 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing asks nothing; a query still waiting stops, and its answer is never shown.
+    // Closing asks nothing; a query still waiting stops, and its answer is never shown. A refresh
+    // stops as well: every state that came is in the file already.
+    historyPage->StopRefresh();
     tracking_.CancelAll();
     QWidget::closeEvent(event);
 }

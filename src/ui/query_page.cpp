@@ -2,19 +2,13 @@
 
 #include <ranges>
 
-#include "platform/text/gbk.h"
 #include "platform/text/shown_text.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/widget_setup.h"
 #include "tracking/courier_table.h"
+#include "ui/tracking_number.h"
 
 namespace yjx {
-namespace {
-
-// No real tracking number comes near this; a longer text is refused rather than sent.
-constexpr qsizetype kMaxNumberBytes = 256;
-
-}  // namespace
 
 QString QueryFailureMessage(const TrackingResult& result) {
     if (result.outcome == TrackingResult::Outcome::Unserved) return result.shownReason;
@@ -74,13 +68,6 @@ void QueryPage::FillCompanies() {
     FitDropDownToEntries(companySelector);
 }
 
-QString QueryPage::NumberProblem(const QString& number) {
-    const qsizetype bytes = gbk::Length(number);
-    if (bytes <= 5) return QStringLiteral("快递单号的长度必须大于5");
-    if (bytes > kMaxNumberBytes) return QStringLiteral("快递单号的长度不能超过256");
-    return {};
-}
-
 void QueryPage::QueryClicked() {
     const int entry = companySelector->currentIndex();
     if (entry == -1) {
@@ -88,7 +75,7 @@ void QueryPage::QueryClicked() {
         return;
     }
     const QString number = numberEdit->text();
-    if (const QString problem = NumberProblem(number); !problem.isEmpty()) {
+    if (const QString problem = TrackingNumberProblem(number); !problem.isEmpty()) {
         dialogs_.MessageBox(problem, MessageKind::Error);
         numberEdit->setFocus();
         return;
@@ -100,7 +87,7 @@ void QueryPage::QueryClicked() {
 
 void QueryPage::Requery(const QString& companyName, const QString& companyCode, const QString& number) {
     // Another program may have stored any text as the number.
-    if (const QString problem = NumberProblem(number); !problem.isEmpty()) {
+    if (const QString problem = TrackingNumberProblem(number); !problem.isEmpty()) {
         dialogs_.MessageBox(problem, MessageKind::Error);
         return;
     }
@@ -123,6 +110,7 @@ void QueryPage::Answered(quint64 query, TrackingResult result) {
         emit queryFinished();
         return;
     }
+    const TrackingStep latest = result.steps.constLast();
     steps_.Show(std::move(result.steps));
     resultList->ScrollToLast();
     if (asked.requery) {
@@ -131,6 +119,8 @@ void QueryPage::Answered(quint64 query, TrackingResult result) {
     } else {
         emit parcelFound(asked.companyName, asked.companyCode, asked.number);
     }
+    // After the offer to save: a number kept just now gets its state too.
+    emit parcelChecked(asked.companyCode, asked.number, result.state, latest);
     emit queryFinished();
 }
 

@@ -52,6 +52,9 @@ signals:
     void parcelFound(const QString& companyName, const QString& companyCode, const QString& number);
     // A re-query's steps are shown.
     void requeryShown();
+    // Any query of the page found the parcel in this state, with this latest step.
+    void parcelChecked(const QString& companyCode, const QString& number, const QString& state,
+                       const yjx::TrackingStep& latest);
     // The answer to the page's query has been dealt with: shown (and, for a press, the offer to save
     // it made) or its failure message dismissed.
     void queryFinished();
@@ -64,8 +67,6 @@ private:
         QString companyName, companyCode, number;
     };
 
-    // Why a number cannot be asked about; empty when it can.
-    static QString NumberProblem(const QString& number);
     void Ask(Waiting waiting);
     void Answered(quint64 query, TrackingResult result);
 
