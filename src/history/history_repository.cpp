@@ -140,7 +140,7 @@ struct HistoryRepository::State {
     HistoryResult<QList<qint64>> Number();
     std::optional<StatesTable> FindStates();
     StatesTable StatesNow();
-    HistoryResult<> WriteState(const ParcelKey& parcel, const ParcelState& state);
+    HistoryResult<> WriteStates(const QList<ParcelCheck>& checks);
 };
 
 std::optional<HistoryError> HistoryRepository::State::CheckTable() {
@@ -281,8 +281,8 @@ HistoryRepository::State::StatesTable HistoryRepository::State::StatesNow() {
     return states;
 }
 
-// Without logging: KeepState logs the first failure of a run only.
-HistoryResult<> HistoryRepository::State::WriteState(const ParcelKey& parcel, const ParcelState& state) {
+// Without logging: KeepStates logs the first failure of a run only.
+HistoryResult<> HistoryRepository::State::WriteStates(const QList<ParcelCheck>& checks) {
     const StatesTable table = StatesNow();
     const auto foreign = [] {
         return HistoryError{
@@ -310,14 +310,19 @@ HistoryResult<> HistoryRepository::State::WriteState(const ParcelKey& parcel, co
         "ON CONFLICT(\"公司代码\", \"快递单号\") DO UPDATE SET \"状态\" = excluded.\"状态\", "
         "\"最新时间\" = excluded.\"最新时间\", \"最新进度\" = excluded.\"最新进度\", "
         "\"检查时间\" = excluded.\"检查时间\"");
-    int index = 0;
-    for (const QString* text :
-         {&parcel.companyCode, &parcel.number, &state.state, &state.latestTime, &state.latestStep})
-        insert.BindText(++index, *text);
-    insert.BindInt64(6, state.checkedAt);
-    if (insert.Step() != sql::Statement::Done) return Refusal("keeping a parcel's state");
-    // No record holds the parcel: the transaction's end undoes a table made for it.
-    if (db.Changes() == 0) return Done{};
+    qint64 changes = 0;
+    for (const auto& [parcel, state] : checks) {
+        insert.Reset();
+        int index = 0;
+        for (const QString* text :
+             {&parcel.companyCode, &parcel.number, &state.state, &state.latestTime, &state.latestStep})
+            insert.BindText(++index, *text);
+        insert.BindInt64(6, state.checkedAt);
+        if (insert.Step() != sql::Statement::Done) return Refusal("keeping a parcel's state");
+        changes += db.Changes();
+    }
+    // No record holds the parcels: the transaction's end undoes a table made for them.
+    if (changes == 0) return Done{};
     if (!transaction.Commit()) return Refusal("keeping a parcel's state");
     states = StatesTable::Ours;
     return Done{};
@@ -566,18 +571,25 @@ HistoryResult<> HistoryRepository::Clear() {
 }
 
 HistoryResult<> HistoryRepository::KeepState(const ParcelKey& parcel, const ParcelState& state) {
+    return KeepStates({{parcel, state}});
+}
+
+HistoryResult<> HistoryRepository::KeepStates(const QList<ParcelCheck>& checks) {
     State& s = *state_;
     if (const auto error = s.NotOpen()) return *error;
     s.Wait(LockWait::Action);
-    const ParcelState kept = Capped(state, kLongestStateText);
-    const State::Parcel key{parcel.companyCode, parcel.number};
-    auto written = s.WriteState(parcel, kept);
-    if (written) {
-        s.unkept.erase(key);
-    } else {
-        s.unkept[key] = kept;
-        s.LogUnkept(written.Error().reason);
+    QList<ParcelCheck> kept;
+    kept.reserve(checks.size());
+    for (const auto& [parcel, state] : checks) kept.append({parcel, Capped(state, kLongestStateText)});
+    auto written = s.WriteStates(kept);
+    for (const auto& [parcel, state] : kept) {
+        const State::Parcel key{parcel.companyCode, parcel.number};
+        if (written)
+            s.unkept.erase(key);
+        else
+            s.unkept[key] = state;
     }
+    if (!written) s.LogUnkept(written.Error().reason);
     return written;
 }
 

@@ -34,6 +34,12 @@ struct ParcelKey {
     QString number;
 };
 
+// A parcel and the state a query found it in.
+struct ParcelCheck {
+    ParcelKey parcel;
+    ParcelState state;
+};
+
 // One kept query. Its fields are the columns `备注名称`, `公司名称`, `公司代码`, `快递单号` and `查询时间`.
 struct HistoryRecord {
     qint64 key = 0;  // the row's rowid: stays with the record while others come and go
@@ -144,6 +150,9 @@ public:
     // for this run instead and the error is returned (Failed or Locked); only the first such failure
     // in a run is logged.
     HistoryResult<> KeepState(const ParcelKey& parcel, const ParcelState& state);
+    // The same for many parcels at once, in one transaction: a refresh of thousands of parcels
+    // waits for the disk once a batch, not once a parcel.
+    HistoryResult<> KeepStates(const QList<ParcelCheck>& checks);
     // The saved parcels to ask about again: each company code and number once, in the order of the
     // first record holding them, whose state is none (never checked), or is none of `settled` and was
     // checked before `checkedBefore` (seconds since 1970 UTC). Records whose code or number is empty

@@ -173,10 +173,12 @@ void HistoryModel::ShowAdded(const AddedRecord& added) {
     endInsertRows();
 }
 
-void HistoryModel::StateChanged(const ParcelKey& parcel) {
+void HistoryModel::StatesChanged(const QList<ParcelKey>& parcels) {
+    QSet<std::pair<QString, QString>> changed;
+    for (const ParcelKey& parcel : parcels) changed.insert({parcel.companyCode, parcel.number});
     QList<int> rows;
     for (auto it = shown_.begin(); it != shown_.end();) {
-        if (it->companyCode == parcel.companyCode && it->number == parcel.number) {
+        if (changed.contains({it->companyCode, it->number})) {
             rows.append(it.key());
             it = shown_.erase(it);
         } else {

@@ -34,8 +34,8 @@ public:
     // After a save: the new record's row is added when the file holds just the rows listed and it;
     // otherwise (another program changed the file meanwhile) the list is made anew.
     void ShowAdded(const AddedRecord& added);
-    // The parcel's state has changed: the rows of its records that were read show it anew.
-    void StateChanged(const ParcelKey& parcel);
+    // The parcels' states have changed: the rows of their records that were read show them anew.
+    void StatesChanged(const QList<ParcelKey>& parcels);
     // The key of the record a row stands for, fixed at the last refresh: a row keeps showing, and
     // acting on, the record the user saw there while other programs change the file. 0 for none.
     qint64 KeyAt(int row) const;

@@ -15,6 +15,9 @@ namespace {
 constexpr char kHint[] = "双击记录可进行查询,右击弹出菜单";
 // 快递100 asks that a number be queried at most once in 30 minutes.
 constexpr qint64 kRecheckSeconds = 30 * 60;
+// How long a refresh's states wait to be written together: the list shows them this much later, and
+// a refresh of thousands of parcels waits for the disk twice a second rather than once a parcel.
+constexpr int kKeepEveryMs = 500;
 
 }  // namespace
 
@@ -52,7 +55,13 @@ HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tr
     connect(deleteAllAction, &QAction::triggered, this, [this] { DeleteAllHistory(); });
     connect(refreshAction, &QAction::triggered, this, [this] { RefreshAll(); });
     connect(parcelRefresh, &ParcelRefresh::checked, this, &HistoryPage::Checked);
-    connect(parcelRefresh, &ParcelRefresh::finished, this, [this] { ShowRefreshSummary(false); });
+    connect(parcelRefresh, &ParcelRefresh::finished, this, [this] {
+        KeepChecks();
+        ShowRefreshSummary(false);
+    });
+    keepTimer_.setSingleShot(true);
+    keepTimer_.setInterval(kKeepEveryMs);
+    connect(&keepTimer_, &QTimer::timeout, this, &HistoryPage::KeepChecks);
 }
 
 void HistoryPage::OpenHistory() {
@@ -184,6 +193,7 @@ void HistoryPage::OfferToSave(const QString& companyName, const QString& company
 void HistoryPage::RefreshAll() {
     if (parcelRefresh->Running()) {
         parcelRefresh->Stop();
+        KeepChecks();
         ShowRefreshSummary(true);
         return;
     }
@@ -210,12 +220,15 @@ void HistoryPage::RefreshAll() {
 
 void HistoryPage::StopRefresh() {
     parcelRefresh->Stop();
+    KeepChecks();
 }
 
 void HistoryPage::Checked(const ParcelKey& parcel, const TrackingResult& result) {
     // A failure's reason is in the log already; the parcel keeps the state it had.
     if (result.Found()) {
-        KeepState(parcel.companyCode, parcel.number, result.state, result.steps.constLast());
+        const TrackingStep& latest = result.steps.constLast();
+        checks_.append({parcel, {result.state, latest.time, latest.description, checkClock_()}});
+        if (!keepTimer_.isActive()) keepTimer_.start();
         if (result.state == QStringLiteral("已签收")) ++count_.delivered;
     } else {
         ++count_.failed;
@@ -224,14 +237,27 @@ void HistoryPage::Checked(const ParcelKey& parcel, const TrackingResult& result)
         QStringLiteral("正在刷新 %1/%2…").arg(parcelRefresh->Answered()).arg(parcelRefresh->Total()));
 }
 
+void HistoryPage::KeepChecks() {
+    keepTimer_.stop();
+    if (checks_.isEmpty() || !repository_.IsOpen()) {
+        checks_.clear();
+        return;
+    }
+    // When the file cannot take them, the repository keeps them for this run: they are shown all the same.
+    if (!repository_.KeepStates(checks_)) count_.unkept = true;
+    QList<ParcelKey> parcels;
+    parcels.reserve(checks_.size());
+    for (const ParcelCheck& check : std::as_const(checks_)) parcels.append(check.parcel);
+    checks_.clear();
+    model_.StatesChanged(parcels);
+}
+
 void HistoryPage::KeepState(const QString& companyCode, const QString& number, const QString& state,
                             const TrackingStep& latest) {
     if (!repository_.IsOpen()) return;
     const ParcelKey parcel{companyCode, number};
-    // When the file cannot take it, the repository keeps it for this run: it is shown all the same.
-    if (!repository_.KeepState(parcel, {state, latest.time, latest.description, checkClock_()}))
-        count_.unkept = true;
-    model_.StateChanged(parcel);
+    repository_.KeepState(parcel, {state, latest.time, latest.description, checkClock_()});
+    model_.StatesChanged({parcel});
 }
 
 void HistoryPage::ShowRefreshSummary(bool stopped) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -77,6 +78,8 @@ private:
     std::optional<HistoryRecord> ReadSelectedRecord();
     // A refresh's answer: the state kept and counted.
     void Checked(const ParcelKey& parcel, const TrackingResult& result);
+    // Writes the states a refresh has found so far.
+    void KeepChecks();
     // The hint below the list says how the refresh ended, until the user's next action.
     void ShowRefreshSummary(bool stopped);
     void ClearRefreshSummary();
@@ -94,6 +97,9 @@ private:
     std::function<LocalTime()> clock_ = CurrentLocalTime;
     std::function<qint64()> checkClock_;
     RefreshCount count_;
+    // A refresh's states not yet in the file: written a batch at a time, each batch one wait for the disk.
+    QList<ParcelCheck> checks_;
+    QTimer keepTimer_;
     bool summaryShown_ = false;
     bool unkeptSaid_ = false;  // that states could not be kept is said once a run
 };

@@ -299,7 +299,7 @@ FakeTrackingService::~FakeTrackingService() {
     stopping_ = true;
     Send(wakeFd_, "x", 1);
     acceptThread_.join();
-    for (auto& t : connections_) t.join();
+    for (auto& served : connections_) served.thread.join();
     CloseSocket(listenFd_);
     CloseSocket(wakeFd_);
 #ifdef YJX_HAVE_TLS_FAKE
@@ -370,7 +370,18 @@ void FakeTrackingService::AcceptLoop() {
         if (Poll(fds, 2, -1) <= 0 || stopping_) continue;
         if (fds[0].revents & POLLIN) {
             const Socket fd = accept(listenFd_, nullptr, nullptr);
-            if (fd != static_cast<Socket>(-1)) connections_.emplace_back([this, fd] { Serve(fd); });
+            if (fd == static_cast<Socket>(-1)) continue;
+            std::erase_if(connections_, [](Served& served) {
+                if (!*served.done) return false;
+                served.thread.join();
+                return true;
+            });
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            connections_.push_back({std::thread([this, fd, done] {
+                                        Serve(fd);
+                                        *done = true;
+                                    }),
+                                    done});
         }
     }
 }

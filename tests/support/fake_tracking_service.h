@@ -142,7 +142,12 @@ private:
     Socket wakeFd_ = static_cast<Socket>(-1);  // a datagram to it wakes the accepting thread to stop
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
-    std::vector<std::thread> connections_;
+    struct Served {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Joined as new ones come: a benchmark's tens of thousands of queries leave no threads behind.
+    std::vector<Served> connections_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     // Shared, not copied, by the connections that send them: a benchmark's answer can be megabytes,
