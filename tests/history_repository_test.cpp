@@ -1294,6 +1294,8 @@ TEST_F(HistoryRepositoryTest, AStateTableAnotherProgramMakesOrDropsIsFollowed) {
     HistoryRepository other;
     ASSERT_TRUE(other.Open(QString::fromStdString(path)));
     ASSERT_TRUE(other.KeepState(Parcel("ems", "A"), StateOf("运输中", 1000)));
+    // Shown from the list's next refresh on.
+    EXPECT_TRUE(repo_.Renumber());
     EXPECT_EQ(SeenStates(), "运输中,-");
     EXPECT_EQ(Listed(repo_.DueForCheck({}, 1000)), "ems/B");
 

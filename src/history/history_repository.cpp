@@ -401,6 +401,8 @@ bool HistoryRepository::IsOpen() const {
 HistoryResult<QList<qint64>> HistoryRepository::Renumber() {
     State& s = *state_;
     if (const auto error = s.NotOpen()) return *error;
+    // The list's refresh: a state table another program made or dropped meanwhile shows from now on.
+    s.StatesNow();
     return s.Number();
 }
 
@@ -409,7 +411,8 @@ HistoryResult<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, 
     if (const auto error = s.NotOpen()) return *error;
     s.Wait(wait);
     const bool shown = shownCharacters >= 0;
-    const bool joined = s.StatesNow() == State::StatesTable::Ours;
+    // As the state table was when last looked at: a read for each row of a repaint asks nothing more.
+    const bool joined = s.states == State::StatesTable::Ours;
     const auto text = [shown](const QByteArray& field) {
         return shown ? "substr(" + field + ", 1, ?2)" : field;
     };
@@ -422,10 +425,13 @@ HistoryResult<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, 
     // The number's bytes in the file's own encoding, which no conversion to text and back keeps
     // for every stored text (an unpaired surrogate in a UTF-16 file).
     sql += shown ? QByteArray("NULL") : "CAST(records." + QByteArray(kNumberColumn) + " AS BLOB)";
-    for (const char* name : {"状态", "最新时间", "最新进度"})
-        sql += ", " + (joined ? text("states." + Quoted(name)) : QByteArray("NULL"));
-    sql += joined ? ", states.\"检查时间\" FROM records LEFT JOIN states ON " + QByteArray(kStateOfRecord)
-                  : QByteArray(", NULL FROM records");
+    if (joined) {
+        for (const char* name : {"状态", "最新时间", "最新进度"})
+            sql += ", " + text("states." + Quoted(name));
+        sql += ", states.\"检查时间\" FROM records LEFT JOIN states ON " + QByteArray(kStateOfRecord);
+    } else {
+        sql += " FROM records";
+    }
     sql += " WHERE records." + s.rowid + " = ?1";
     sql::Statement select(s.db, sql);
     select.BindInt64(1, key);
@@ -436,7 +442,11 @@ HistoryResult<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, 
         // for each would fill the log while the lock is held.
         if (wait == LockWait::None && s.db.Locked())
             return HistoryError{HistoryError::Kind::Locked, s.db.LastError(), {}};
-        return s.Refused("reading a record");
+        const HistoryError error = s.Refusal("reading a record");
+        // Another program dropped or replaced the state table meanwhile: the record reads without it.
+        if (joined && error.kind != HistoryError::Kind::Locked && s.StatesNow() != State::StatesTable::Ours)
+            return Read(key, wait, shownCharacters);
+        return s.Fail(error.reason, error.kind);
     }
     if (step == sql::Statement::Done)
         return HistoryError{
@@ -457,16 +467,16 @@ HistoryResult<HistoryRecord> HistoryRepository::Read(qint64 key, LockWait wait, 
         texts[i] = select.Text(2 * i + 1);
     }
     HistoryRecord record{key, texts[0], texts[1], texts[2], texts[3], texts[4], select.Blob(2 * kTexts)};
-    if (constexpr int kState = 2 * kTexts + 1; select.TypeAt(kState) != sql::Type::Null) {
+    if (constexpr int kState = 2 * kTexts + 1; joined && select.TypeAt(kState) != sql::Type::Null) {
         record.state = ParcelState{select.Text(kState), select.Text(kState + 1), select.Text(kState + 2),
                                    select.Int64(kState + 3)};
     }
     // A code or number read short for showing may be cut: no state of this run is matched to it.
     const bool whole =
         !shown || (record.companyCode.size() <= shownCharacters && record.number.size() <= shownCharacters);
-    if (const auto unkept = s.unkept.find({record.companyCode, record.number});
-        whole && unkept != s.unkept.end()) {
-        record.state = shown ? Capped(unkept->second, qsizetype{shownCharacters} + 1) : unkept->second;
+    if (whole && !s.unkept.empty()) {
+        if (const auto unkept = s.unkept.find({record.companyCode, record.number}); unkept != s.unkept.end())
+            record.state = shown ? Capped(unkept->second, qsizetype{shownCharacters} + 1) : unkept->second;
     }
     return record;
 }
@@ -630,10 +640,10 @@ HistoryResult<QList<ParcelKey>> HistoryRepository::DueForCheck(const QStringList
             isDue = !settled.contains(unkept->second.state) && unkept->second.checkedAt < checkedBefore;
         }
         // Every record holding a parcel has its state: the first of them decides.
-        if (isDue && !listed.contains(parcel)) {
-            listed.insert(parcel);
-            parcels.append({parcel.first, parcel.second});
-        }
+        if (!isDue) continue;
+        const qsizetype before = listed.size();
+        listed.insert(parcel);
+        if (listed.size() != before) parcels.append({parcel.first, parcel.second});
     }
     if (step == sql::Statement::Failed) return s.Refused("listing the parcels to check");
     return parcels;

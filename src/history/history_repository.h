@@ -125,7 +125,8 @@ public:
     // Reads every record's key in record order, which also proves every record can be read, and
     // writes n into `id` of record n where it differs, in one statement of the same transaction.
     // Gives the keys even when the numbers could not be written (a read-only file, another program
-    // writing): that is logged and left to the next time.
+    // writing): that is logged and left to the next time. Reads from then on show the states of a
+    // state table another program made meanwhile.
     HistoryResult<QList<qint64>> Renumber();
     // The record with this key, with the state of its company code and number; Gone when there is
     // none. With `shownCharacters`, each text, the state's too, holds at most that many characters
