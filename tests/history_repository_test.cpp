@@ -1078,6 +1078,35 @@ TEST_F(HistoryRepositoryTest, TheStateTableIsMadeWithTheFirstStateAndRecordsIsNe
     EXPECT_EQ(SeenStates(), "-,运输中");
 }
 
+// A refresh's batch: more parcels than one lookup takes, some held by no record (deleted meanwhile,
+// or differing only in case), written in one change.
+TEST_F(HistoryRepositoryTest, ABatchOfStatesIsKeptForTheParcelsRecordsHoldAndNoOthers) {
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 1000; ++i) numbers.push_back("N" + std::to_string(i));
+    const std::string path = History(numbers);
+    ASSERT_TRUE(Open(path));
+    QList<ParcelCheck> checks;
+    for (int i = 0; i < 1000; i += 2)
+        checks.append({Parcel("ems", ("N" + std::to_string(i)).c_str()), StateOf("已签收", i)});
+    for (const ParcelKey& nowhere : {Parcel("ems", "N1000"), Parcel("EMS", "N1"), Parcel("ems", "n3")})
+        checks.append({nowhere, StateOf("运输中", 1)});
+    ASSERT_TRUE(repo_.KeepStates(checks));
+    EXPECT_EQ(QuerySql(path, "SELECT count(*) FROM states"), "500");
+    EXPECT_EQ(
+        QuerySql(path,
+                 "SELECT count(*) FROM states WHERE 状态 = '已签收' AND 检查时间 = CAST(substr(快递单号, 2) "
+                 "AS INTEGER) AND CAST(substr(快递单号, 2) AS INTEGER) % 2 = 0"),
+        "500");
+    EXPECT_EQ(Described(ReadAt(998).state), Described(StateOf("已签收", 998)));
+    EXPECT_FALSE(ReadAt(999).state);
+    // A batch no record holds makes no table of states in a file without one.
+    const std::string other = History({"A"}, "Other.dat");
+    ASSERT_TRUE(Open(other));
+    EXPECT_TRUE(repo_.KeepStates(
+        {{Parcel("ems", "B"), StateOf("运输中", 1)}, {Parcel("ems", "C"), StateOf("运输中", 1)}}));
+    EXPECT_EQ(QuerySql(other, "SELECT count(*) FROM sqlite_schema WHERE name = 'states'"), "0");
+}
+
 TEST_F(HistoryRepositoryTest, AStateOutlivesRenumberingAndOtherRecordsGoing) {
     const std::string path = History({"A", "B", "C", "D"});
     ASSERT_TRUE(Open(path));

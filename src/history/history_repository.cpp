@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -21,6 +22,8 @@ Q_LOGGING_CATEGORY(lcHistory, "youjixing.history")
 namespace yjx {
 namespace {
 
+// Parcels looked up in the records by one statement: two parameters each, well within SQLite's limit.
+constexpr qsizetype kParcelsPerLookup = 400;
 // How long a user's action waits for another program that holds the file's lock.
 constexpr int kActionWaitMs = 1000;
 // The text columns, in the order Read selects them and HistoryRecord holds them.
@@ -302,16 +305,38 @@ HistoryResult<> HistoryRepository::State::WriteStates(const QList<ParcelCheck>& 
         if (!made) return Refusal("making the table of states");
         if (*made != StatesTable::Ours) return foreign();
     }
+    // Which of the parcels some record holds, in one pass over the records for a whole batch: a
+    // lookup per parcel would read every record once a parcel, the records not being indexed.
+    QSet<Parcel> held;
+    for (qsizetype from = 0; from < checks.size(); from += kParcelsPerLookup) {
+        const qsizetype count = std::min(kParcelsPerLookup, checks.size() - from);
+        QByteArray sql =
+            "SELECT DISTINCT \"公司代码\", \"快递单号\" FROM records WHERE (\"公司代码\" COLLATE BINARY, "
+            "\"快递单号\" COLLATE BINARY) IN (VALUES ";
+        for (qsizetype i = 0; i < count; ++i)
+            sql += (i ? ", (?" : "(?") + QByteArray::number(2 * i + 1) + ", ?" +
+                   QByteArray::number(2 * i + 2) + ")";
+        sql += ")";
+        sql::Statement lookup(db, sql);
+        for (qsizetype i = 0; i < count; ++i) {
+            const ParcelKey& parcel = checks[from + i].parcel;
+            lookup.BindText(static_cast<int>(2 * i + 1), parcel.companyCode);
+            lookup.BindText(static_cast<int>(2 * i + 2), parcel.number);
+        }
+        sql::Statement::Result step;
+        while ((step = lookup.Step()) == sql::Statement::Row) held.insert({lookup.Text(0), lookup.Text(1)});
+        if (step == sql::Statement::Failed) return Refusal("keeping a parcel's state");
+    }
     sql::Statement insert(
         db,
         "INSERT INTO states(\"公司代码\", \"快递单号\", \"状态\", \"最新时间\", \"最新进度\", "
-        "\"检查时间\") SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM records "
-        "WHERE \"公司代码\" = ?1 COLLATE BINARY AND \"快递单号\" = ?2 COLLATE BINARY) "
+        "\"检查时间\") VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
         "ON CONFLICT(\"公司代码\", \"快递单号\") DO UPDATE SET \"状态\" = excluded.\"状态\", "
         "\"最新时间\" = excluded.\"最新时间\", \"最新进度\" = excluded.\"最新进度\", "
         "\"检查时间\" = excluded.\"检查时间\"");
     qint64 changes = 0;
     for (const auto& [parcel, state] : checks) {
+        if (!held.contains({parcel.companyCode, parcel.number})) continue;
         insert.Reset();
         int index = 0;
         for (const QString* text :
