@@ -1,7 +1,11 @@
 // Saved parcels' states: shown in the history list, kept from every query that finds a parcel, and
 // refreshed all at once, against the real window, real files and the loopback fake service.
+#include <QApplication>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <algorithm>
 
 #include "platform/text/gbk.h"
@@ -65,6 +69,15 @@ protected:
             states.push_back(Cell(window, row, HistoryModel::Column::State).toStdString());
         return states;
     }
+    // What a user hovering over a cell sees as its tooltip, as plain text.
+    static std::string TipOver(ReportList& list, int row, int column) {
+        const QRect cell = list.visualRect(list.model()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), list.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(list.viewport(), &help);
+        return QToolTip::isVisible()
+                   ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().toStdString()
+                   : std::string();
+    }
     static std::string Hint(MainWindow& window) {
         return window.historyPage->hintLabel->text().toStdString();
     }
@@ -113,9 +126,13 @@ TEST_F(RefreshTest, EveryQueryThatFindsASavedParcelKeepsItsStateForEachRecordOfI
     window->queryPage->numberEdit->setText(QStringLiteral("EA111111111CN"));
     ASSERT_TRUE(PressQuery(*window));
     EXPECT_EQ(States(*window), (std::vector<std::string>{"已签收", "", "已签收"}));
-    EXPECT_EQ(Cell(*window, 0, HistoryModel::Column::Id, Qt::ToolTipRole).toStdString(),
-              "状态：已签收\n最新进度：2024-05-02 18:00:00 已签收,签收人:本人,派件员:张三\n检查时间：" +
-                  FormatQueryTime(LocalTimeOf(kNow)).toStdString());
+    const std::string stateTip =
+        "状态：已签收\n最新进度：2024-05-02 18:00:00 已签收,签收人:本人,派件员:张三\n检查时间：" +
+        FormatQueryTime(LocalTimeOf(kNow)).toStdString();
+    EXPECT_EQ(Cell(*window, 0, HistoryModel::Column::Id, Qt::ToolTipRole).toStdString(), stateTip);
+    // Hovering over any cell of the row shows it below the cell's own text.
+    window->tabs->setCurrentIndex(1);
+    EXPECT_EQ(TipOver(*window->historyPage->historyList, 0, 1), "一\n" + stateTip);
     const QAbstractItemModel* model = window->historyPage->historyList->model();
     EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_TRUE(Cell(*window, 1, HistoryModel::Column::Id, Qt::ToolTipRole).isEmpty());

@@ -53,10 +53,14 @@ int ReportList::SelectedRow() const {
 }
 
 bool ReportList::viewportEvent(QEvent* event) {
-    // A cell's tooltip is its whole shown text; one that looks like markup is shown as typed.
+    // A cell's tooltip is its whole shown text, then what the model says of its row; one that looks
+    // like markup is shown as typed.
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = model()->data(indexAt(help->pos()), Qt::DisplayRole).toString();
+        const QModelIndex cell = indexAt(help->pos());
+        QString text = model()->data(cell, Qt::DisplayRole).toString();
+        if (const QString more = model()->data(cell, Qt::ToolTipRole).toString(); !more.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + more;
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {
