@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QSignalSpy>
 #include <string>
 #include <vector>
@@ -211,6 +212,28 @@ TEST_F(HistoryModelTest, ASavedRecordIsAddedAsARowOrTheListIsMadeAnew) {
     ASSERT_EQ(model_.rowCount(), 6);
     EXPECT_EQ(Row(4), "5|别的程序|1Z5|UPS|t|");
     EXPECT_EQ(Row(5), "6|新|EA6|EMS快递|t|");
+}
+
+// A state found for a parcel shows in the rows of its records that were read before, and only in
+// those: the others are read afresh when they are shown.
+TEST_F(HistoryModelTest, AChangedStateShowsInTheRowsOfItsParcelOnly) {
+    RunSql(path_, "INSERT INTO records VALUES(0, '四', 'EMS快递', 'ems', 'EA111111111CN', 't')");
+    ASSERT_TRUE(Open());
+    model_.Refresh();
+    for (int row = 0; row < 3; ++row) Row(row);  // shown: row 3 is not
+    ASSERT_TRUE(repo_.KeepState({QStringLiteral("ems"), QStringLiteral("EA111111111CN")},
+                                {QStringLiteral("已签收"), QStringLiteral("t"), QStringLiteral("签收"), 1}));
+    QSignalSpy changed(&model_, &QAbstractItemModel::dataChanged);
+    model_.StatesChanged({{QStringLiteral("ems"), QStringLiteral("EA111111111CN")},
+                          {QStringLiteral("ups"), QStringLiteral("nowhere")}});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model_.index(0, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), model_.index(0, HistoryModel::kColumnCount - 1));
+    EXPECT_EQ(Row(0), "1|一|EA111111111CN|EMS快递|2013年6月9日|已签收");
+    EXPECT_EQ(Row(1), "2|二|222222222222|顺丰快递|2013年6月9日14时30分|");
+    EXPECT_EQ(Row(3), "4|四|EA111111111CN|EMS快递|t|已签收");
+    EXPECT_FALSE(model_.index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(model_.index(1, 1).data(Qt::ToolTipRole).isNull());
 }
 
 }  // namespace

@@ -1080,6 +1080,26 @@ TEST_F(HistoryRepositoryTest, TheStateTableIsMadeWithTheFirstStateAndRecordsIsNe
 
 // A refresh's batch: more parcels than one lookup takes, some held by no record (deleted meanwhile,
 // or differing only in case), written in one change.
+// A refresh's batch meets another program's lock: it is tried again with the next batch, so nothing
+// is kept for the run alone and nothing is said.
+TEST_F(HistoryRepositoryTest, ABatchThatMeetsALockWithoutWaitingKeepsNothingAndCanBeTriedAgain) {
+    const std::string path = History({"A", "B"});
+    ASSERT_TRUE(Open(path));
+    const QList<ParcelCheck> batch = {{Parcel("ems", "A"), StateOf("已签收", 1)}};
+    {
+        test::LockedFile lock(path);
+        test::LogCapture log(kCategory);
+        const auto error = ErrorOf(repo_.KeepStates(batch, LockWait::None));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, Kind::Locked);
+        EXPECT_TRUE(log.Messages().isEmpty()) << log.Messages().join('\n').toStdString();
+    }
+    EXPECT_EQ(SeenStates(), "-,-");
+    EXPECT_TRUE(repo_.KeepStates(batch, LockWait::None));
+    EXPECT_EQ(SeenStates(), "已签收,-");
+    EXPECT_EQ(FileStates(path), "ems/A=已签收");
+}
+
 TEST_F(HistoryRepositoryTest, ABatchOfStatesIsKeptForTheParcelsRecordsHoldAndNoOthers) {
     std::vector<std::string> numbers;
     for (int i = 0; i < 1000; ++i) numbers.push_back("N" + std::to_string(i));

@@ -609,14 +609,16 @@ HistoryResult<> HistoryRepository::KeepState(const ParcelKey& parcel, const Parc
     return KeepStates({{parcel, state}});
 }
 
-HistoryResult<> HistoryRepository::KeepStates(const QList<ParcelCheck>& checks) {
+HistoryResult<> HistoryRepository::KeepStates(const QList<ParcelCheck>& checks, LockWait wait) {
     State& s = *state_;
     if (const auto error = s.NotOpen()) return *error;
-    s.Wait(LockWait::Action);
+    s.Wait(wait);
     QList<ParcelCheck> kept;
     kept.reserve(checks.size());
     for (const auto& [parcel, state] : checks) kept.append({parcel, Capped(state, kLongestStateText)});
     auto written = s.WriteStates(kept);
+    if (!written && wait == LockWait::None && written.Error().kind == HistoryError::Kind::Locked)
+        return written;
     for (const auto& [parcel, state] : kept) {
         const State::Parcel key{parcel.companyCode, parcel.number};
         if (written)

@@ -152,8 +152,10 @@ public:
     // in a run is logged.
     HistoryResult<> KeepState(const ParcelKey& parcel, const ParcelState& state);
     // The same for many parcels at once, in one transaction: a refresh of thousands of parcels
-    // waits for the disk once a batch, not once a parcel.
-    HistoryResult<> KeepStates(const QList<ParcelCheck>& checks);
+    // waits for the disk once a batch, not once a parcel. Without waiting for another program's
+    // lock (LockWait::None), a lock keeps nothing, not even for the run, and says nothing: Locked
+    // tells the caller to try again.
+    HistoryResult<> KeepStates(const QList<ParcelCheck>& checks, LockWait wait = LockWait::Action);
     // The saved parcels to ask about again: each company code and number once, in the order of the
     // first record holding them, whose state is none (never checked), or is none of `settled` and was
     // checked before `checkedBefore` (seconds since 1970 UTC). Records whose code or number is empty

@@ -61,7 +61,7 @@ HistoryPage::HistoryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tr
     });
     keepTimer_.setSingleShot(true);
     keepTimer_.setInterval(kKeepEveryMs);
-    connect(&keepTimer_, &QTimer::timeout, this, &HistoryPage::KeepChecks);
+    connect(&keepTimer_, &QTimer::timeout, this, [this] { KeepChecks(LockWait::None); });
 }
 
 void HistoryPage::OpenHistory() {
@@ -237,14 +237,18 @@ void HistoryPage::Checked(const ParcelKey& parcel, const TrackingResult& result)
         QStringLiteral("正在刷新 %1/%2…").arg(parcelRefresh->Answered()).arg(parcelRefresh->Total()));
 }
 
-void HistoryPage::KeepChecks() {
+void HistoryPage::KeepChecks(LockWait wait) {
     keepTimer_.stop();
     if (checks_.isEmpty() || !repository_.IsOpen()) {
         checks_.clear();
         return;
     }
-    // When the file cannot take them, the repository keeps them for this run: they are shown all the same.
-    if (!repository_.KeepStates(checks_)) count_.unkept = true;
+    // When the file cannot take them, the repository keeps them for this run: they are shown all the
+    // same. Under another program's lock they wait for the next batch, or the refresh's end.
+    if (const auto kept = repository_.KeepStates(checks_, wait); !kept) {
+        if (wait == LockWait::None && kept.Error().kind == HistoryError::Kind::Locked) return;
+        count_.unkept = true;
+    }
     QList<ParcelKey> parcels;
     parcels.reserve(checks_.size());
     for (const ParcelCheck& check : std::as_const(checks_)) parcels.append(check.parcel);

@@ -78,8 +78,9 @@ private:
     std::optional<HistoryRecord> ReadSelectedRecord();
     // A refresh's answer: the state kept and counted.
     void Checked(const ParcelKey& parcel, const TrackingResult& result);
-    // Writes the states a refresh has found so far.
-    void KeepChecks();
+    // Writes the states a refresh has found so far. While the refresh runs, a batch that meets
+    // another program's lock waits for the next one instead of holding the window.
+    void KeepChecks(LockWait wait = LockWait::Action);
     // The hint below the list says how the refresh ended, until the user's next action.
     void ShowRefreshSummary(bool stopped);
     void ClearRefreshSummary();
