@@ -18,6 +18,7 @@
 
 #include "support/qt_print.h"
 #include "tracking/tracking_config.h"
+#include "tracking/tracking_provider.h"
 
 namespace yjx {
 namespace {
@@ -133,6 +134,41 @@ TEST_F(TrackingConfigTest, ReadsEachServiceWithItsDefaultsAndCredentials) {
         EXPECT_EQ(reading.settings.customer, c.customer);
         EXPECT_EQ(reading.settings.fetch.connectTimeoutMs, 1234);
         EXPECT_EQ(reading.settings.fetch.caCertificates, c.caFile ? Contents(caFile) : QByteArray());
+    }
+}
+
+// 快递100 tells the courier from a number at a host of its own; a host the file names serves both.
+TEST_F(TrackingConfigTest, Kuaidi100DetectsAtItsOwnHostUnlessTheFileNamesOne) {
+    struct Case {
+        const char* name;
+        std::string file;
+        QString detectHost;
+        QByteArray detection, query;  // the URLs; no detection for a service that cannot tell
+    };
+    const std::vector<Case> cases = {
+        {"快递100 at its own hosts", "[tracking]\nprovider=kuaidi100\ncustomer=C\nkey=K&1\n",
+         u"www.kuaidi100.com"_s, "https://www.kuaidi100.com/autonumber/auto?num=YT%2B1&key=K%261",
+         "https://poll.kuaidi100.com/poll/query.do"},
+        {"快递100 at a host the file names",
+         "[tracking]\nprovider=kuaidi100\ncustomer=C\nkey=K\nhost=127.0.0.1:9443\n", u""_s,
+         "https://127.0.0.1:9443/autonumber/auto?num=YT%2B1&key=K", "https://127.0.0.1:9443/poll/query.do"},
+        {"快递100 at the host it is anyway",
+         "[tracking]\nprovider=kuaidi100\ncustomer=C\nkey=K\nhost=poll.kuaidi100.com\n", u""_s,
+         "https://poll.kuaidi100.com/autonumber/auto?num=YT%2B1&key=K",
+         "https://poll.kuaidi100.com/poll/query.do"},
+        {"the signed 爱查快递", "[tracking]\nprovider=ickd-signed\nid=1\nsecret=S\n", u""_s, "", ""},
+        {"the classic service", "[tracking]\nprovider=classic\n", u""_s, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SettingsReading reading = ReadTrackingSettings(Write(c.file), BuiltIn());
+        ASSERT_TRUE(reading.problems.empty()) << SettingsProblemsMessage(reading.problems).toStdString();
+        EXPECT_EQ(reading.settings.detectHost, c.detectHost);
+        const std::unique_ptr<TrackingProvider> provider = MakeTrackingProvider(reading.settings);
+        EXPECT_EQ(provider->DetectsCouriers(), !c.detection.isEmpty());
+        if (c.detection.isEmpty()) continue;
+        EXPECT_EQ(provider->DetectionRequest(u"YT+1"_s).url, c.detection);
+        EXPECT_EQ(provider->BuildRequest(u"yuantong"_s, u"YT+1"_s, 0).url, c.query);
     }
 }
 

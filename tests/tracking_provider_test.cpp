@@ -10,10 +10,13 @@
 #include <openssl/evp.h>
 #endif
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cctype>
@@ -1143,6 +1146,289 @@ TEST(ProviderLog, AFailedQueryLeavesOneWarningWithoutCredentials) {
         for (const char* credential : {kSecret, kCustomer, kKey})
             EXPECT_FALSE(messages[0].contains(QLatin1StringView(credential))) << messages[0].toStdString();
     }
+}
+
+// Waits for what the service detected under this id. A detection never told fails here.
+CourierDetection DetectionOf(TrackingService& service, const QString& number) {
+    QSignalSpy detections(&service, &TrackingService::detected);
+    const quint64 query = service.Detect(number);
+    for (qsizetype seen = 0;;) {
+        for (; seen < detections.size(); ++seen) {
+            if (detections[seen][0].value<quint64>() == query)
+                return detections[seen][1].value<CourierDetection>();
+        }
+        if (!detections.wait(30000)) {
+            ADD_FAILURE() << "no detection told for " << query;
+            return {};
+        }
+    }
+}
+
+TEST(Kuaidi100Detection, IsTheDocumentedGetWithTheNumberAndTheKeyInTheUrl) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    FakeTrackingService fake(test::TestTls());
+    fake.SetDefault(FakeReply::Json(R"([{"lengthPre":15,"comCode":"yuantong","name":"圆通速递"}])"));
+    struct Case {
+        const char* name;
+        QString number, key;
+        std::string target;  // as the fake must receive it
+    };
+    const std::vector<Case> cases = {
+        {"plain", u"YT9693083639795"_s, QString::fromLatin1(kKey),
+         "/autonumber/auto?num=YT9693083639795&key=" + std::string(kKey)},
+        {"what would break the query string, in the number and in the key", u"号 1&key=2%#"_s, u"k+/=&?"_s,
+         "/autonumber/auto?num=%E5%8F%B7%201%26key%3D2%25%23&key=k%2B%2F%3D%26%3F"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        TrackingSettings settings = Settings(ProviderKind::Kuaidi100, fake);
+        settings.secret = cases[i].key;
+        TrackingService service(settings);
+        ASSERT_TRUE(service.DetectsCouriers());
+        EXPECT_EQ(DetectionOf(service, cases[i].number).companyCodes, QStringList{u"yuantong"_s});
+        ASSERT_EQ(fake.Requests().size(), i + 1);
+        const Head head = ParseHead(fake.Requests()[i]);
+        EXPECT_EQ(head.method, "GET");
+        EXPECT_EQ(head.target, cases[i].target);
+        EXPECT_EQ(head.lines,
+                  (std::vector<std::string>{"Host: " + fake.Host(), "Accept-Encoding: gzip, deflate",
+                                            "User-Agent: youjixing/1.0", "Accept: application/json"}));
+        EXPECT_TRUE(fake.Bodies()[i].empty());
+    }
+}
+
+// Whatever the answer, the built-in couriers among the candidates by classic code, or why there are
+// none: for the log, and the service's own words (masked) for the user.
+TEST(Kuaidi100Detection, ReadsTheCandidatesAndEveryRefusal) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    FakeTrackingService fake(test::TestTls());
+    TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        QStringList codes;
+        QString reason;  // part of it, and of the one warning when there are no codes
+        QString shown;
+    };
+    const std::string key = kKey;
+    const std::vector<Case> cases = {
+        {"one candidate",
+         FakeReply::Json(R"([{"lengthPre":13,"comCode":"youzhengguonei","name":"邮政"}])"),
+         {u"pingyou"_s},
+         u""_s,
+         u""_s},
+        {"several: the service's order, each once, only the built-in ones",
+         FakeReply::Json(
+             R"([{"comCode":"huitongkuaidi"},{"comCode":"jd"},{"comCode":"ems"},{"comCode":"huitongkuaidi"},)"
+             R"({"comCode":""},{"name":"圆通速递"},7,{"comCode":"yuantong"}])"),
+         {u"huitong"_s, u"ems"_s, u"yuantong"_s},
+         u""_s,
+         u""_s},
+        {"after a byte-order mark",
+         FakeReply::Json("\xEF\xBB\xBF[{\"comCode\":\"ems\"}]"),
+         {u"ems"_s},
+         u""_s,
+         u""_s},
+        {"none built in",
+         FakeReply::Json(R"([{"comCode":"jd"},{"comCode":""},{"comCode":"dhlen"}])"),
+         {},
+         u"HTTP 200: no built-in courier among the candidates: jd, dhlen"_s,
+         u""_s},
+        {"an empty list", FakeReply::Json("[]"), {}, u"HTTP 200: no candidates"_s, u""_s},
+        {"601 with its message",
+         FakeReply::Json(R"({"returnCode":"601","message":"POLL: KEY 已过期","result":false})"),
+         {},
+         u"HTTP 200: returnCode 601"_s,
+         u"POLL: KEY 已过期"_s},
+        {"601 without one",
+         FakeReply::Json(R"({"returnCode":"601","result":false})"),
+         {},
+         u"HTTP 200: returnCode 601"_s,
+         u"快递100 账号未开通单号识别(代码 601)"_s},
+        {"201 without one",
+         FakeReply::Json(R"({"returnCode":201,"message":""})"),
+         {},
+         u"HTTP 200: returnCode 201"_s,
+         u"快递100 认为这不是有效的快递单号(代码 201)"_s},
+        {"another code without one",
+         FakeReply::Json(R"({"returnCode":"701","message":"ok"})"),
+         {},
+         u"HTTP 200: returnCode 701"_s,
+         u"快递100 单号识别返回错误(代码 701)"_s},
+        {"a message that echoes the key, on two lines",
+         FakeReply::Json(R"({"returnCode":")" + key + R"(","message":"key\n)" + key + R"( 无效"})"),
+         {},
+         u"HTTP 200: returnCode ***"_s,
+         u"key *** 无效"_s},
+        {"an object without either",
+         FakeReply::Json(R"({"comCode":"ems"})"),
+         {},
+         u"HTTP 200: an object, not a list of candidates"_s,
+         u""_s},
+        {"not JSON",
+         FakeReply::Body("<html>ems</html>"),
+         {},
+         u"HTTP 200: the answer is not a JSON array"_s,
+         u""_s},
+        {"a JSON string",
+         FakeReply::Json(R"("ems")"),
+         {},
+         u"HTTP 200: the answer is not a JSON array"_s,
+         u""_s},
+        {"HTTP 500 with an error page",
+         FakeReply::Body("<html>500</html>", 500),
+         {},
+         u"HTTP 500: an error status"_s,
+         u""_s},
+        {"HTTP 500 with a list of candidates",
+         FakeReply::Json(R"([{"comCode":"ems"}])", 500),
+         {},
+         u"HTTP 500: an error status"_s,
+         u""_s},
+        {"HTTP 503 with the service's reason",
+         FakeReply::Json(R"({"returnCode":"503","message":"系统繁忙"})", 503),
+         {},
+         u"HTTP 503: returnCode 503"_s,
+         u"系统繁忙"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.Queue(c.reply);
+        test::LogCapture log("youjixing.tracking");
+        const CourierDetection detection = DetectionOf(service, u"7151900624"_s);
+        EXPECT_EQ(detection.companyCodes, c.codes);
+        EXPECT_EQ(detection.shownReason, c.shown);
+        EXPECT_TRUE(detection.reason.contains(c.reason)) << detection.reason.toStdString();
+        const QStringList messages = log.Messages();
+        if (!c.codes.isEmpty()) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages[0].startsWith(u"warning: 快递100 courier detection found none: "_s))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.reason)) << messages[0].toStdString();
+        for (const QString& text : {messages[0], detection.reason, detection.shownReason}) {
+            EXPECT_FALSE(HoldsPartOf(text, QLatin1StringView(kKey))) << text.toStdString();
+            EXPECT_FALSE(text.contains(u"key="_s)) << text.toStdString();
+        }
+    }
+}
+
+// The URL carries the key: a redirect is followed to the same host only.
+TEST(Kuaidi100Detection, ARedirectToAnotherHostIsNotFollowed) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    FakeTrackingService fake(test::TestTls());
+    FakeTrackingService elsewhere(test::TestTls());
+    elsewhere.SetDefault(FakeReply::Json(R"([{"comCode":"ems"}])"));
+    TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        QStringList codes;
+        std::size_t requests;  // the fake's, in all, once told
+    };
+    const std::vector<Case> cases = {
+        {"another host",
+         FakeReply::Redirect("https://localhost:" + std::to_string(elsewhere.Port()) + "/x"),
+         {},
+         1},
+        {"another name of the same machine",
+         FakeReply::Redirect("https://localhost:" + std::to_string(fake.Port()) + "/x", 307),
+         {},
+         2},
+        {"the same host", FakeReply::Redirect("/autonumber/auto2?x=1"), {u"yuantong"_s}, 4},
+    };
+    fake.SetDefault(FakeReply::Json(R"([{"comCode":"yuantong"}])"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.Queue(c.reply);
+        const CourierDetection detection = DetectionOf(service, u"7151900624"_s);
+        EXPECT_EQ(detection.companyCodes, c.codes);
+        if (c.codes.isEmpty()) {
+            EXPECT_TRUE(detection.reason.contains(u"a redirect elsewhere, not followed"_s))
+                << detection.reason.toStdString();
+            EXPECT_TRUE(detection.shownReason.isEmpty()) << detection.shownReason.toStdString();
+        }
+        EXPECT_EQ(fake.Requests().size(), c.requests);
+        EXPECT_TRUE(elsewhere.Requests().empty());
+    }
+    EXPECT_EQ(ParseHead(fake.Requests().back()).target, "/autonumber/auto2?x=1");
+}
+
+// Detections and queries share one id space: each is told under its own id, and a cancelled one is
+// never told, its transfer stopped.
+TEST(Kuaidi100Detection, ACancelledDetectionIsNeverTold) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    FakeTrackingService fake(test::TestTls());
+    fake.AnswerWhere("num=111111&", FakeReply::Never());
+    fake.AnswerWhere("num=222222&", FakeReply::Json(R"([{"comCode":"ems"}])"));
+    fake.AnswerWhere("/poll/query.do",
+                     FakeReply::Json(R"({"message":"ok","data":[{"time":"t","context":"c"}]})"));
+    TrackingService service(Settings(ProviderKind::Kuaidi100, fake));
+    test::LogCapture log("youjixing.tracking");
+    QSignalSpy detections(&service, &TrackingService::detected);
+    QSignalSpy answers(&service, &TrackingService::answered);
+    const quint64 waiting = service.Detect(u"111111"_s);
+    ASSERT_TRUE(fake.WaitForRequests(1, 5000));
+    service.Cancel(waiting);
+    EXPECT_TRUE(fake.WaitForClosedByClient(1, 5000)) << "the cancelled transfer kept its connection";
+
+    // One whose answer has come but has not been handed over yet.
+    const quint64 toldLate = service.Detect(u"222222"_s);
+    ASSERT_TRUE(fake.WaitForRequests(2, 5000));
+    const quint64 query = service.Ask(u"ems"_s, u"222222"_s);
+    const quint64 after = service.Detect(u"222222"_s);
+    ASSERT_TRUE(fake.WaitForRequests(4, 5000));
+    service.Cancel(toldLate);
+    EXPECT_EQ(QSet<quint64>({waiting, toldLate, query, after}).size(), 4);
+    if (detections.isEmpty()) {
+        ASSERT_TRUE(detections.wait(10000));
+    }
+    if (answers.isEmpty()) {
+        ASSERT_TRUE(answers.wait(10000));
+    }
+    ASSERT_EQ(detections.size(), 1);
+    EXPECT_EQ(detections[0][0].value<quint64>(), after);
+    EXPECT_EQ(detections[0][1].value<CourierDetection>().companyCodes, QStringList{u"ems"_s});
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0][0].value<quint64>(), query);
+    EXPECT_TRUE(log.Messages().isEmpty()) << log.Messages().join(u'\n').toStdString();
+
+    // CancelAll stops a detection too.
+    FakeTrackingService silent(test::TestTls());
+    silent.SetDefault(FakeReply::Never());
+    TrackingService other(Settings(ProviderKind::Kuaidi100, silent));
+    QSignalSpy otherDetections(&other, &TrackingService::detected);
+    other.Detect(u"111111"_s);
+    ASSERT_TRUE(silent.WaitForRequests(1, 5000));
+    other.CancelAll();
+    EXPECT_TRUE(silent.WaitForClosedByClient(1, 5000)) << "the cancelled transfer kept its connection";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(otherDetections.isEmpty());
+}
+
+// Only 快递100 can tell; asked anyway, another service tells of no courier, through the event loop,
+// and sends nothing.
+TEST(CourierDetection, OnlyKuaidi100Detects) {
+    FakeTrackingService fake;
+    for (const ProviderKind kind : {ProviderKind::Classic, ProviderKind::IckdSigned}) {
+        TrackingService service(Settings(kind, fake));
+        EXPECT_FALSE(service.DetectsCouriers());
+        QSignalSpy detections(&service, &TrackingService::detected);
+        test::LogCapture log("youjixing.tracking");
+        const quint64 query = service.Detect(u"7151900624"_s);
+        EXPECT_TRUE(detections.isEmpty());
+        ASSERT_TRUE(detections.wait(5000));
+        EXPECT_EQ(detections[0][0].value<quint64>(), query);
+        EXPECT_TRUE(detections[0][1].value<CourierDetection>().companyCodes.isEmpty());
+        EXPECT_EQ(log.Messages().size(), 1);
+        service.Cancel(service.Detect(u"7151900624"_s));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(detections.size(), 1);
+    }
+    EXPECT_TRUE(fake.Requests().empty());
+    EXPECT_TRUE(TrackingService(Settings(ProviderKind::Kuaidi100, fake)).DetectsCouriers());
 }
 
 #ifdef _WIN32

@@ -289,6 +289,8 @@ SettingsReading ReadTrackingSettings(const QString& path, const TrackingSettings
     else if (!port.isEmpty() && !IsPort(port))
         read.Problem(hostEntry, QStringLiteral("端口应在 1 到 65535 之间"));
     settings.host = host;
+    if (settings.provider == ProviderKind::Kuaidi100 && !read.Contains(hostEntry))
+        settings.detectHost = QStringLiteral("www.kuaidi100.com");
 
     const QString caFileEntry = QStringLiteral("ca_file");
     if (read.Contains(caFileEntry)) {

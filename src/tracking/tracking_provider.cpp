@@ -39,13 +39,34 @@ TrackingResult TrackingProvider::Read(FetchResult received, const QString& compa
     return result;
 }
 
+CourierDetection TrackingProvider::ReadDetection(FetchResult received) const {
+    CourierDetection detection;
+    switch (received.outcome) {
+        case FetchResult::Outcome::Failed:
+            detection.reason = QStringLiteral("transfer failed: ") + received.error;
+            break;
+        case FetchResult::Outcome::Received:
+            if (received.redirectRefused)
+                detection.reason =
+                    QStringLiteral("HTTP %1: a redirect elsewhere, not followed").arg(received.status);
+            else
+                detection = ReadDetectionAnswer(std::move(received));
+            break;
+    }
+    TrackingResult reasons = FitToShow(
+        RefusedAnswer(std::move(detection.reason), std::move(detection.shownReason)), Credentials());
+    detection.reason = std::move(reasons.reason);
+    detection.shownReason = std::move(reasons.shownReason);
+    return detection;
+}
+
 std::unique_ptr<TrackingProvider> MakeTrackingProvider(const TrackingSettings& settings) {
     switch (settings.provider) {
         case ProviderKind::IckdSigned:
             return std::make_unique<IckdSignedProvider>(settings.host, settings.id, settings.secret);
         case ProviderKind::Kuaidi100:
             return std::make_unique<Kuaidi100Provider>(settings.host, settings.customer, settings.secret,
-                                                       settings.phone);
+                                                       settings.phone, settings.detectHost);
         case ProviderKind::Classic:
             break;
     }

@@ -22,6 +22,17 @@ struct CredentialSet {
     QStringList phones = {};
 };
 
+// What a service's own courier detection said of a number.
+struct CourierDetection {
+    // The built-in couriers among its candidates, by classic code (the courier table's `code`), in the
+    // service's order, each once. Candidates the program does not carry are left out.
+    QStringList companyCodes;
+    // Why there are none, for the log; never a credential.
+    QString reason = {};
+    // The service's own reason, in Chinese, for the user's second line; empty when it gave none.
+    QString shownReason = {};
+};
+
 class TrackingProvider {
 public:
     virtual ~TrackingProvider() = default;
@@ -40,6 +51,13 @@ public:
     // body is let go as soon as it is read.
     TrackingResult Read(FetchResult received, const QString& companyCode) const;
 
+    // Whether the service can tell the courier from a number.
+    virtual bool DetectsCouriers() const { return false; }
+    // The request asking which couriers a number may belong to; only where DetectsCouriers().
+    virtual HttpRequest DetectionRequest(const QString& /*trackingNumber*/) const { return {}; }
+    // What came of a detection request, its reasons fit to show and to log as a query's are.
+    CourierDetection ReadDetection(FetchResult received) const;
+
 private:
     // What the user can do about an answer that found nothing for this company; empty for nothing.
     virtual QString FailureAdvice(const QString& /*companyCode*/) const { return {}; }
@@ -47,6 +65,8 @@ private:
     // An answer that came (whatever its HTTP status, other than a redirect not followed) into steps,
     // or into why there are none.
     virtual TrackingResult ReadAnswer(FetchResult received) const = 0;
+    // A detection's answer that came, as ReadAnswer takes a query's.
+    virtual CourierDetection ReadDetectionAnswer(FetchResult /*received*/) const { return {}; }
 };
 
 // The service the settings name.

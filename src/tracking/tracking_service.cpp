@@ -23,7 +23,10 @@ TrackingService::TrackingService(TrackingSettings settings, QObject* parent)
         if (it == sent_.end()) return;
         const Sent sent = std::move(it->second);
         sent_.erase(it);
-        Answer(sent.query, provider_->Read(std::move(received), sent.companyCode));
+        if (sent.detection)
+            Tell(sent.query, provider_->ReadDetection(std::move(received)));
+        else
+            Answer(sent.query, provider_->Read(std::move(received), sent.companyCode));
     });
 }
 
@@ -54,6 +57,28 @@ quint64 TrackingService::Ask(const QString& companyCode, const QString& tracking
     return query;
 }
 
+bool TrackingService::DetectsCouriers() const {
+    return provider_->DetectsCouriers();
+}
+
+quint64 TrackingService::Detect(const QString& trackingNumber) {
+    const quint64 query = ++lastQuery_;
+    if (!provider_->DetectsCouriers()) {
+        // Told as a detection that found nothing, through the event loop as an unserved query is.
+        unserved_.insert(query);
+        QMetaObject::invokeMethod(
+            this,
+            [this, query] {
+                if (unserved_.erase(query))
+                    Tell(query, {{}, QStringLiteral("the service cannot tell the courier from a number")});
+            },
+            Qt::QueuedConnection);
+        return query;
+    }
+    sent_.emplace(http_.Start(provider_->DetectionRequest(trackingNumber)), Sent{query, {}, true});
+    return query;
+}
+
 void TrackingService::Cancel(quint64 query) {
     if (unserved_.erase(query)) return;
     for (auto it = sent_.begin(); it != sent_.end(); ++it) {
@@ -76,6 +101,14 @@ void TrackingService::Answer(quint64 query, TrackingResult result) {
     if (!result.Found())
         qCWarning(lcTracking).noquote() << provider_->Name() << "query failed:" << result.reason;
     emit answered(query, std::move(result));
+}
+
+void TrackingService::Tell(quint64 query, CourierDetection detection) {
+    // The reason holds no credential and no request URL, which carries the key.
+    if (detection.companyCodes.isEmpty())
+        qCWarning(lcTracking).noquote()
+            << provider_->Name() << "courier detection found none:" << detection.reason;
+    emit detected(query, std::move(detection));
 }
 
 }  // namespace yjx

@@ -26,6 +26,9 @@ struct TrackingSettings {
     // The user's phone number or its last four digits: 快递100 asks for it with 顺丰 and 中通 numbers,
     // and only those queries carry it.
     QString phone = {};
+    // Where 快递100's courier detection is asked; empty for `host`. 快递100 serves it at a host of its
+    // own, but a host the settings file names (a stand-in, a company's gateway) serves both.
+    QString detectHost = {};
     // Seconds since 1970 for the signed requests; empty for the system clock.
     std::function<std::int64_t()> unixClock = {};
 };
