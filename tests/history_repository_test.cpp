@@ -1102,12 +1102,13 @@ TEST_F(HistoryRepositoryTest, ABatchThatMeetsALockWithoutWaitingKeepsNothingAndC
 
 TEST_F(HistoryRepositoryTest, ABatchOfStatesIsKeptForTheParcelsRecordsHoldAndNoOthers) {
     std::vector<std::string> numbers;
-    for (int i = 0; i < 1000; ++i) numbers.push_back("N" + std::to_string(i));
+    for (int i = 0; i < 1000; ++i) numbers.push_back(QStringLiteral("N%1").arg(i).toStdString());
     const std::string path = History(numbers);
     ASSERT_TRUE(Open(path));
     QList<ParcelCheck> checks;
     for (int i = 0; i < 1000; i += 2)
-        checks.append({Parcel("ems", ("N" + std::to_string(i)).c_str()), StateOf("已签收", i)});
+        checks.append(
+            {Parcel("ems", QStringLiteral("N%1").arg(i).toStdString().c_str()), StateOf("已签收", i)});
     for (const ParcelKey& nowhere : {Parcel("ems", "N1000"), Parcel("EMS", "N1"), Parcel("ems", "n3")})
         checks.append({nowhere, StateOf("运输中", 1)});
     ASSERT_TRUE(repo_.KeepStates(checks));
@@ -1304,7 +1305,7 @@ TEST_F(HistoryRepositoryTest, AStatesTableThatIsNotTheProgramsIsLeftAlone) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        path_ = cwd_.Path("History" + std::to_string(i) + ".dat");
+        path_ = cwd_.Path(std::string("History") + std::to_string(i) + ".dat");
         MakeHistoryFile(path_);
         RunSql(path_, InsertSql("A") + InsertSql("B") + c.sql);
         const std::string schema = "SELECT group_concat(sql, ';') FROM sqlite_schema WHERE name <> 'records'";
@@ -1363,7 +1364,7 @@ TEST_F(HistoryRepositoryTest, AStateTableAnotherProgramMakesOrDropsIsFollowed) {
               Described(StateOf("已签收", 2000)));
 
     // One made by hand from the same text is the program's.
-    RunSql(path, "DROP TABLE states;" + std::string(kStatesSql) +
+    RunSql(path, std::string("DROP TABLE states;") + kStatesSql +
                      "; INSERT INTO states VALUES('ems', 'A', '退回', 't', 's', 5)");
     EXPECT_EQ(SeenStates(), "退回");
     EXPECT_TRUE(repo_.KeepState(Parcel("ems", "A"), StateOf("已签收", 6)));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -17,6 +18,7 @@ namespace {
 using test::FakeReply;
 using test::FakeTrackingService;
 using test::QuerySql;
+using namespace Qt::StringLiterals;
 
 constexpr char kCustomer[] = "C0FFEE0123456789";
 constexpr char kKey[] = "kYpL0ng5ecretKey";
@@ -164,6 +166,34 @@ TEST_F(ProviderWindowTest, SavingRequeryingAndDeletingWorkWith快递100) {
     EXPECT_EQ(QuerySql(cwd.Path("History.dat"), "SELECT count(*) FROM records"), "0");
     EXPECT_EQ(window->historyPage->historyList->RowCount(), 0);
     EXPECT_EQ(secure->Requests().size(), 3u);
+}
+
+// A refresh under 快递100: its state codes decide, and a courier it refuses or does not carry counts as
+// failed, keeping the state the parcel had.
+TEST_F(ProviderWindowTest, ARefreshWith快递100TakesItsStatesAndCountsRefusalsAsFailed) {
+    YJX_SKIP_WITHOUT_TLS_FAKE();
+    AddRecord(1, "签收", "圆通快递", "yuantong", "YT0000000001");
+    AddRecord(2, "清关", "EMS快递", "ems", "EA000000002CN");
+    AddRecord(3, "拒绝", "中通快递", "zhongtong", "ZT0000000003");
+    AddRecord(4, "不支持", "丰达快递", "fengda", "FD0000000004");
+    secure->AnswerWhere("YT0000000001", FakeReply::Json(Kuaidi100Answer("快件已到达")));  // state 3
+    secure->AnswerWhere(
+        "EA000000002CN",
+        FakeReply::Json(
+            R"({"message":"ok","status":"200","state":"11","data":[{"time":"t","context":"到达海关"}]})"));
+    secure->AnswerWhere("ZT0000000003",
+                        FakeReply::Json(R"({"result":false,"returnCode":"400","message":"找不到对应公司"})"));
+    auto window = StartWith(Secure(ProviderKind::Kuaidi100));
+    window->tabs->setCurrentIndex(1);
+    QSignalSpy finished(window->historyPage->parcelRefresh, &ParcelRefresh::finished);
+    window->historyPage->RefreshAll();
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(window->historyPage->hintLabel->text(), QStringLiteral("刷新完成：1 件已签收，2 件失败"));
+    const QAbstractItemModel* model = window->historyPage->historyList->model();
+    QStringList states;
+    for (int row = 0; row < 4; ++row) states << model->index(row, 5).data().toString();
+    EXPECT_EQ(states, (QStringList{u"已签收"_s, u"清关中"_s, QString(), QString()}));
+    EXPECT_EQ(secure->Requests().size(), 3u);  // nothing is sent for a courier 快递100 does not carry
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(RefreshTest, EveryQueryThatFindsASavedParcelKeepsItsStateForEachRecordOfI
     ASSERT_TRUE(RequerySelected(*window));
     EXPECT_EQ(States(*window), (std::vector<std::string>{"已签收", "运输中", "已签收"}));
     EXPECT_EQ(Query("SELECT group_concat(状态 || '@' || 检查时间, ',') FROM states"),
-              "已签收@" + std::to_string(kNow) + ",运输中@" + std::to_string(kNow));
+              std::string("已签收@") + std::to_string(kNow) + ",运输中@" + std::to_string(kNow));
     // A kept number saved just now gets its state with the save.
     window->tabs->setCurrentIndex(0);
     window->queryPage->numberEdit->setText(QStringLiteral("EA444444444CN"));
@@ -237,7 +237,8 @@ protected:
     void SetUp() override {
         RefreshTest::SetUp();
         for (int i = 1; i <= 4; ++i)
-            AddRecord(i, "件", "EMS快递", "ems", ("EA00000000" + std::to_string(i) + "CN").c_str());
+            AddRecord(i, "件", "EMS快递", "ems",
+                      QStringLiteral("EA00000000%1CN").arg(i).toStdString().c_str());
         service.SetDefault(FakeReply::Never());
         service.AnswerWhere("nu=EA000000001CN&", Step(u"已签收"));
     }

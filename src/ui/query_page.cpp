@@ -5,6 +5,7 @@
 #include "platform/text/shown_text.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/widget_setup.h"
+#include "tracking/courier_rules.h"
 #include "tracking/courier_table.h"
 #include "ui/tracking_number.h"
 
@@ -59,6 +60,10 @@ QueryPage::QueryPage(TabControl& tabs, Dialogs& dialogs, TrackingService& tracki
 
     connect(queryButton, &QPushButton::clicked, this, [this] { QueryClicked(); });
     connect(&tracking_, &TrackingService::answered, this, &QueryPage::Answered);
+    connect(&tracking_, &TrackingService::detected, this, &QueryPage::Detected);
+    // Only the user's own choice and typing: what the program sets itself is neither.
+    connect(companySelector, &QComboBox::activated, this, [this] { handPicked_ = true; });
+    connect(numberEdit, &QLineEdit::textEdited, this, &QueryPage::NumberEdited);
 }
 
 void QueryPage::FillCompanies() {
@@ -68,21 +73,61 @@ void QueryPage::FillCompanies() {
     FitDropDownToEntries(companySelector);
 }
 
+void QueryPage::NumberEdited(const QString& text) {
+    if (handPicked_) return;
+    if (const std::optional<QString> code = CourierOfNumber(text)) SelectCompany(*code);
+}
+
+bool QueryPage::SelectCompany(const QString& companyCode) {
+    const int entry = companySelector->findData(companyCode);
+    if (entry != -1) companySelector->setCurrentIndex(entry);
+    return entry != -1;
+}
+
 void QueryPage::QueryClicked() {
-    const int entry = companySelector->currentIndex();
-    if (entry == -1) {
-        dialogs_.MessageBox(QStringLiteral("请选择快递后再进行查询"), MessageKind::Error);
-        return;
-    }
     const QString number = numberEdit->text();
+    if (companySelector->currentIndex() == -1) {
+        if (!tracking_.DetectsCouriers() || !TrackingNumberProblem(number).isEmpty()) {
+            dialogs_.MessageBox(QStringLiteral("请选择快递后再进行查询"), MessageKind::Error);
+            return;
+        }
+        // A number the program set itself was never read for its format; one no rule settles is
+        // the service's to tell.
+        const std::optional<QString> code = CourierOfNumber(number);
+        if (!(code && SelectCompany(*code))) {
+            if (waiting_) tracking_.Cancel(waiting_->query);
+            waiting_ = Waiting{tracking_.Detect(number), false, {}, {}, number, true};
+            return;
+        }
+    }
+    AskSelected(number);
+}
+
+void QueryPage::AskSelected(const QString& number) {
     if (const QString problem = TrackingNumberProblem(number); !problem.isEmpty()) {
         dialogs_.MessageBox(problem, MessageKind::Error);
         numberEdit->setFocus();
         return;
     }
+    const int entry = companySelector->currentIndex();
     const QString companyName = companySelector->itemText(entry);
     const QString companyCode = companySelector->itemData(entry).toString();
     Ask({0, false, companyName, companyCode, number});
+}
+
+void QueryPage::Detected(quint64 query, const CourierDetection& detection) {
+    if (!waiting_ || !waiting_->detecting || waiting_->query != query) return;
+    const QString number = waiting_->number;
+    waiting_.reset();
+    // One courier, and one the program carries: the query goes on with it, shown in the selector.
+    if (detection.companyCodes.size() == 1 && SelectCompany(detection.companyCodes.constFirst())) {
+        AskSelected(number);
+        return;
+    }
+    QString message = QStringLiteral("请选择快递后再进行查询");
+    if (!detection.shownReason.isEmpty()) message += u'\n' + detection.shownReason;
+    dialogs_.MessageBox(message, MessageKind::Error);
+    emit queryFinished();
 }
 
 void QueryPage::Requery(const QString& companyName, const QString& companyCode, const QString& number) {
@@ -102,7 +147,7 @@ void QueryPage::Ask(Waiting waiting) {
 
 void QueryPage::Answered(quint64 query, TrackingResult result) {
     // Answers to queries of others (a refresh of saved parcels) and to superseded ones are not ours.
-    if (!waiting_ || waiting_->query != query) return;
+    if (!waiting_ || waiting_->detecting || waiting_->query != query) return;
     const Waiting asked = *std::move(waiting_);
     waiting_.reset();
     if (!result.Found()) {

@@ -31,7 +31,9 @@ public:
     // Fills the selector from the courier table, last row first, each entry carrying its classic code.
     void FillCompanies();
 
-    // The query button's handler: checks the input and asks. A query still waiting is dropped.
+    // The query button's handler: checks the input and asks. A query still waiting is dropped. With
+    // no courier selected and a service that tells couriers from numbers, the number's format, or
+    // else the service, names the courier first.
     void QueryClicked();
     // Asks about a kept parcel, held to the limits a typed number meets. When found, its steps are
     // shown with "公司名称    快递单号" in the number box. A query still waiting is dropped.
@@ -65,7 +67,16 @@ private:
         quint64 query = 0;
         bool requery = false;
         QString companyName, companyCode, number;
+        bool detecting = false;  // the service is asked which courier the number is
     };
+
+    // While no courier was picked by hand, a number typed or pasted whose format names one selects it.
+    void NumberEdited(const QString& text);
+    // Selects the selector entry of this classic code; false when there is none.
+    bool SelectCompany(const QString& companyCode);
+    // Asks about the number with the selected courier.
+    void AskSelected(const QString& number);
+    void Detected(quint64 query, const CourierDetection& detection);
 
     void Ask(Waiting waiting);
     void Answered(quint64 query, TrackingResult result);
@@ -74,6 +85,8 @@ private:
     TrackingService& tracking_;
     StepsModel steps_;
     std::optional<Waiting> waiting_;
+    // The user chose a courier in the selector: a number's format never changes it afterwards.
+    bool handPicked_ = false;
 };
 
 }  // namespace yjx

@@ -354,10 +354,11 @@ void FakeTrackingService::AnswerWhere(std::string part, FakeReply reply) {
     byRequest_.emplace_back(std::move(part), std::make_shared<const FakeReply>(std::move(reply)));
 }
 
-std::shared_ptr<const FakeReply> FakeTrackingService::NextReply(const std::string& head) {
+std::shared_ptr<const FakeReply> FakeTrackingService::NextReply(const std::string& head,
+                                                                const std::string& body) {
     std::lock_guard lock(mutex_);
     for (const auto& [part, reply] : byRequest_)
-        if (head.find(part) != std::string::npos) return reply;
+        if (head.find(part) != std::string::npos || body.find(part) != std::string::npos) return reply;
     if (queue_.empty()) return default_;
     std::shared_ptr<const FakeReply> reply = std::move(queue_.front());
     queue_.pop_front();
@@ -446,7 +447,7 @@ void FakeTrackingService::Answer(Connection& connection) {
         if (n <= 0) return;
         body.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::shared_ptr<const FakeReply> next = NextReply(head);
+    const std::shared_ptr<const FakeReply> next = NextReply(head, body);
     const FakeReply& reply = *next;
     {
         std::lock_guard lock(mutex_);

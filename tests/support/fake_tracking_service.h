@@ -115,8 +115,8 @@ public:
     // Replies are used in order; once they run out, the default reply answers.
     void Queue(FakeReply reply);
     void SetDefault(FakeReply reply);
-    // Every request whose head holds `part` gets this reply, before the queue is asked: queries
-    // under way together get their own answers whatever order they arrive in.
+    // Every request whose head or body holds `part` gets this reply, before the queue is asked:
+    // queries under way together get their own answers whatever order they arrive in.
     void AnswerWhere(std::string part, FakeReply reply);
 
     std::vector<std::string> Requests() const;              // request heads, byte for byte
@@ -135,7 +135,7 @@ private:
     void AcceptLoop();
     void Serve(Socket fd);
     void Answer(Connection& connection);
-    std::shared_ptr<const FakeReply> NextReply(const std::string& head);
+    std::shared_ptr<const FakeReply> NextReply(const std::string& head, const std::string& body);
 
     Socket listenFd_ = static_cast<Socket>(-1);
     int port_ = 0;
