@@ -9,7 +9,6 @@
 //   xvfb-run -a -s '-screen 0 1024x768x24' build/bench/refresh_bench [COUNT...] [--reps=3]
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +22,7 @@
 #include "bench/bench_args.h"
 #include "bench/bench_summary.h"
 #include "bench/history_file.h"
+#include "bench/paint_watch.h"
 #include "bench/process_run.h"
 #include "platform/text/gbk.h"
 #include "support/fake_tracking_service.h"
@@ -32,6 +32,7 @@
 namespace {
 
 using yjx::bench::NowNs;
+using yjx::bench::PaintWatch;
 using yjx::bench::Record;
 using yjx::test::FakeReply;
 
@@ -62,12 +63,6 @@ private:
     std::vector<double> gapsMs_;
 };
 
-void RunEventLoopFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 std::string Step(const char16_t* description) {
     return "2024-05-02 18:00:00  " + yjx::gbk::Encode(QString::fromUtf16(description)).toStdString();
 }
@@ -94,7 +89,7 @@ struct Run {
         window->OnCreated();
         window->show();
         window->tabs->setCurrentIndex(1);
-        RunEventLoopFor(200);
+        PaintWatch::Settle(200);
     }
     yjx::HistoryPage& Page() { return *window->historyPage; }
 };
@@ -107,7 +102,7 @@ void MeasureWholeRefresh(int records) {
     Run run(records);
     {
         FrameWatch idle(*run.Page().historyList->viewport());
-        RunEventLoopFor(3000);
+        PaintWatch::Settle(3000);
         Record(Name("longest frame, window idle", records), idle.Longest());
         Record(Name("99th percentile frame, window idle", records), idle.Quantile(0.99));
     }
@@ -135,7 +130,7 @@ void MeasureStop(int records) {
     run.Page().RefreshAll();  // chosen again: stops
     Record(Name("stopping", records), static_cast<double>(NowNs() - start) / 1e9);
     const qsizetype stoppedAt = checked.size();
-    RunEventLoopFor(1000);
+    PaintWatch::Settle(1000);
     Record(Name("answers taken after the stop", records), static_cast<double>(checked.size() - stoppedAt));
 }
 

@@ -93,6 +93,7 @@ public:
     const T& operator*() const { return std::get<T>(outcome_); }
     T& operator*() { return std::get<T>(outcome_); }
     const T* operator->() const { return &std::get<T>(outcome_); }
+    T* operator->() { return &std::get<T>(outcome_); }
     // Only after a failure.
     const HistoryError& Error() const { return std::get<HistoryError>(outcome_); }
 

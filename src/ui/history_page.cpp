@@ -207,8 +207,8 @@ void HistoryPage::RefreshAll() {
         return;
     }
     // A number no query may ask about (one another program stored) is left as it is.
-    (*due).removeIf([](const ParcelKey& parcel) { return !TrackingNumberProblem(parcel.number).isEmpty(); });
-    if ((*due).isEmpty()) {
+    due->removeIf([](const ParcelKey& parcel) { return !TrackingNumberProblem(parcel.number).isEmpty(); });
+    if (due->isEmpty()) {
         hintLabel->setText(QStringLiteral("无需刷新：各单号已签收或在30分钟内查询过"));
         summaryShown_ = true;
         return;

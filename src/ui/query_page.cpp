@@ -95,8 +95,7 @@ void QueryPage::QueryClicked() {
         // the service's to tell.
         const std::optional<QString> code = CourierOfNumber(number);
         if (!(code && SelectCompany(*code))) {
-            if (waiting_) tracking_.Cancel(waiting_->query);
-            waiting_ = Waiting{tracking_.Detect(number), false, {}, {}, number, true};
+            Ask({0, false, {}, {}, number, true});
             return;
         }
     }
@@ -141,7 +140,8 @@ void QueryPage::Requery(const QString& companyName, const QString& companyCode, 
 
 void QueryPage::Ask(Waiting waiting) {
     if (waiting_) tracking_.Cancel(waiting_->query);
-    waiting.query = tracking_.Ask(waiting.companyCode, waiting.number);
+    waiting.query = waiting.detecting ? tracking_.Detect(waiting.number)
+                                      : tracking_.Ask(waiting.companyCode, waiting.number);
     waiting_ = std::move(waiting);
 }
 

@@ -78,6 +78,7 @@ private:
     void AskSelected(const QString& number);
     void Detected(quint64 query, const CourierDetection& detection);
 
+    // Asks the service (about the parcel, or which courier it is), dropping what was still waiting.
     void Ask(Waiting waiting);
     void Answered(quint64 query, TrackingResult result);
 
